@@ -1,0 +1,76 @@
+#include "DistrhoPlugin.hpp"
+
+#include "DistrhoPluginInfo.h"
+#include "PluginExporter.hpp"
+
+namespace DISTRHO {
+
+// Rate and block size handed to the next plug-in object built; set by the exporter (main thread).
+double d_nextSampleRate = 44100.0;
+uint32_t d_nextBufferSize = 512;
+
+Plugin::Plugin(uint32_t parameterCount, uint32_t programCount, uint32_t stateCount)
+    : parameterCount_(parameterCount), programCount_(programCount), stateCount_(stateCount),
+      sampleRate_(d_nextSampleRate), bufferSize_(d_nextBufferSize) {}
+
+Plugin::~Plugin() = default;
+
+const char* Plugin::getName() const {
+    return DISTRHO_PLUGIN_NAME;
+}
+const char* Plugin::getDescription() const {
+    return "";
+}
+const char* Plugin::getMaker() const {
+    return "";
+}
+const char* Plugin::getHomePage() const {
+    return "";
+}
+const char* Plugin::getLicense() const {
+    return "";
+}
+uint32_t Plugin::getVersion() const {
+    return 0;
+}
+int64_t Plugin::getUniqueId() const {
+    return DISTRHO_PLUGIN_UNIQUE_ID;
+}
+
+void Plugin::initAudioPort(bool input, uint32_t index, AudioPort& port) {
+    const std::string number = std::to_string(index + 1);
+    if (input) {
+        port.name = "Audio Input " + number;
+        port.symbol = "audio_in_" + number;
+    } else {
+        port.name = "Audio Output " + number;
+        port.symbol = "audio_out_" + number;
+    }
+}
+
+void Plugin::initParameter(uint32_t, Parameter&) {}
+void Plugin::initPortGroup(uint32_t, PortGroup&) {}
+
+// The older two-step description; used only by the default of the newer hook.
+void Plugin::initState(uint32_t index, State& state) {
+    initState(index, state.key, state.defaultValue);
+    state.label = getStateLabel(index);
+    state.hints = kStateIsHostWritable;
+}
+void Plugin::initState(uint32_t, String&, String&) {}
+String Plugin::getStateLabel(uint32_t) {
+    return String();
+}
+
+float Plugin::getParameterValue(uint32_t) const {
+    return 0.0f;
+}
+void Plugin::setParameterValue(uint32_t, float) {}
+void Plugin::setState(const char*, const char*) {}
+void Plugin::activate() {}
+void Plugin::deactivate() {}
+void Plugin::bufferSizeChanged(uint32_t) {}
+void Plugin::sampleRateChanged(double) {}
+void Plugin::reservedHook() {}
+
+} // namespace DISTRHO

@@ -1,0 +1,140 @@
+// Plug-in side of our small plug-in framework: the base class a plug-in derives from, the records it fills
+// in when the framework asks it to describe itself, and the services it may call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace DISTRHO {
+
+using String = std::string;
+
+// Parameter hints.
+constexpr uint32_t kParameterIsAutomatable = 0x01;
+constexpr uint32_t kParameterIsBoolean = 0x02;
+constexpr uint32_t kParameterIsInteger = 0x04;
+constexpr uint32_t kParameterIsLogarithmic = 0x08;
+constexpr uint32_t kParameterIsOutput = 0x10;
+constexpr uint32_t kParameterIsTrigger = 0x20 | kParameterIsBoolean;
+constexpr uint32_t kParameterIsHidden = 0x40;
+
+// State hints.
+constexpr uint32_t kStateIsFilenamePath = 0x01;
+constexpr uint32_t kStateIsHostReadable = 0x02;
+constexpr uint32_t kStateIsHostWritable = 0x04;
+constexpr uint32_t kStateIsOnlyForDSP = 0x08;
+constexpr uint32_t kStateIsOnlyForUI = 0x10;
+
+// Audio port hints.
+constexpr uint32_t kAudioPortIsCV = 0x01;
+constexpr uint32_t kAudioPortIsSidechain = 0x02;
+
+constexpr uint32_t kPortGroupNone = UINT32_MAX;
+
+struct ParameterRanges {
+    float def = 0.0f;
+    float min = 0.0f;
+    float max = 1.0f;
+
+    // Host value → clamped plain value.
+    float fixValue(float v) const { return v < min ? min : (v > max ? max : v); }
+    // Plain value → 0…1, clamped.
+    double getNormalizedValue(double v) const {
+        const double n = (v - min) / (double(max) - min);
+        return n < 0.0 ? 0.0 : (n > 1.0 ? 1.0 : n);
+    }
+    double getUnnormalizedValue(double n) const { return min + n * (double(max) - min); }
+};
+
+struct Parameter {
+    uint32_t hints = 0;
+    String name;
+    String shortName;
+    String symbol;
+    String unit;
+    String description;
+    ParameterRanges ranges;
+    uint32_t groupId = kPortGroupNone;
+};
+
+struct State {
+    uint32_t hints = 0;
+    String key;
+    String defaultValue;
+    String label;
+    String description;
+};
+
+struct AudioPort {
+    uint32_t hints = 0;
+    String name;
+    String symbol;
+    uint32_t groupId = kPortGroupNone;
+};
+
+struct PortGroup {
+    String name;
+    String symbol;
+};
+
+class PluginExporter;
+
+// Base of every plug-in object. Virtual hooks are listed in the order the framework keeps them.
+class Plugin {
+  public:
+    Plugin(uint32_t parameterCount, uint32_t programCount, uint32_t stateCount);
+    virtual ~Plugin();
+
+    // Services (any thread).
+    double getSampleRate() const noexcept { return sampleRate_; }
+    uint32_t getBufferSize() const noexcept { return bufferSize_; }
+
+  protected:
+    // Identity (main thread).
+    virtual const char* getName() const; // default: the configured name
+    virtual const char* getLabel() const = 0;
+    virtual const char* getDescription() const;
+    virtual const char* getMaker() const;
+    virtual const char* getHomePage() const;
+    virtual const char* getLicense() const;
+    virtual uint32_t getVersion() const;
+    virtual int64_t getUniqueId() const; // default: the configured unique id
+
+    // Description (main thread, right after construction).
+    virtual void initAudioPort(bool input, uint32_t index, AudioPort& port);
+    virtual void initParameter(uint32_t index, Parameter& parameter);
+    virtual void initPortGroup(uint32_t groupId, PortGroup& portGroup);
+    virtual void initState(uint32_t index, State& state);
+    virtual void initState(uint32_t index, String& stateKey, String& defaultStateValue);
+    virtual String getStateLabel(uint32_t index);
+
+    // Values and states.
+    virtual float getParameterValue(uint32_t index) const;
+    virtual void setParameterValue(uint32_t index, float value);
+    virtual void setState(const char* key, const char* value);
+
+    // Processing.
+    virtual void activate();
+    virtual void deactivate();
+    virtual void run(const float** inputs, float** outputs, uint32_t frames) = 0;
+    virtual void bufferSizeChanged(uint32_t newBufferSize);
+    virtual void sampleRateChanged(double newSampleRate);
+    virtual void reservedHook();
+
+  private:
+    friend class PluginExporter;
+    const uint32_t parameterCount_;
+    const uint32_t programCount_;
+    const uint32_t stateCount_;
+    double sampleRate_;
+    uint32_t bufferSize_;
+
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+};
+
+// Supplied by the plug-in: builds one plug-in object. The framework sets the sample rate and block size
+// that the new object starts with before it calls this.
+Plugin* createPlugin();
+
+} // namespace DISTRHO

@@ -1,0 +1,90 @@
+// The framework's side of a plug-in object: builds it, asks it to describe itself once, keeps the
+// descriptions, and forwards host calls to its hooks. Every host binding (the VST3 module, the command-line
+// renderer, the tests) drives a plug-in through this class only.
+#pragma once
+
+#include "DistrhoPlugin.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DISTRHO {
+
+constexpr uint32_t d_cconst(char a, char b, char c, char d) {
+    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+           uint32_t(uint8_t(d));
+}
+
+// Prints "[dpf] " + message on standard error (or the capture file, see d_stderr2 users).
+void d_stderr(const char* fmt, ...);
+// A failed framework check: prints the condition and where it failed; never stops the program.
+void d_safe_assert(const char* assertion, const char* file, int line);
+
+#define DISTRHO_SAFE_ASSERT_RETURN(cond, ret)                                                                \
+    if (!(cond)) {                                                                                           \
+        ::DISTRHO::d_safe_assert(#cond, __FILE__, __LINE__);                                                 \
+        return ret;                                                                                          \
+    }
+
+class PluginExporter {
+  public:
+    // Main thread. Builds the plug-in object at the given rate and block size, then describes ports,
+    // parameters and states in that order and reads the defaults.
+    PluginExporter(double sampleRate, uint32_t bufferSize);
+    ~PluginExporter();
+
+    // Identity (main thread).
+    const char* getName() const;
+    const char* getLabel() const;
+    const char* getDescription() const;
+    const char* getMaker() const;
+    const char* getHomePage() const;
+    const char* getLicense() const;
+    uint32_t getVersion() const;
+    int64_t getUniqueId() const;
+
+    // Descriptions gathered at construction.
+    uint32_t getAudioPortCount(bool input) const;
+    const AudioPort& getAudioPort(bool input, uint32_t index) const;
+    uint32_t getParameterCount() const { return uint32_t(parameters_.size()); }
+    const Parameter& getParameter(uint32_t index) const;
+    uint32_t getParameterHints(uint32_t index) const;
+    const ParameterRanges& getParameterRanges(uint32_t index) const;
+    const String& getParameterSymbol(uint32_t index) const;
+    bool isParameterOutput(uint32_t index) const;
+    bool isParameterOutputOrTrigger(uint32_t index) const;
+    uint32_t getStateCount() const { return uint32_t(states_.size()); }
+    const State& getState(uint32_t index) const;
+    const String& getStateKey(uint32_t index) const;
+    const String& getStateDefaultValue(uint32_t index) const;
+    bool hasState(const char* key) const;
+
+    // Values and states.
+    float getParameterValue(uint32_t index) const;       // main thread; audio thread after a loaded chunk
+    void setParameterValue(uint32_t index, float value); // audio thread at block edges, else main thread
+    void setState(const char* key, const char* value);   // main thread
+
+    // Processing.
+    bool isActive() const noexcept { return active_; }
+    void activate();   // main thread, or audio thread right before a block
+    void deactivate(); // main thread
+    // Audio thread; activates first when not yet active.
+    void run(const float** inputs, float** outputs, uint32_t frames);
+    double getSampleRate() const;
+    uint32_t getBufferSize() const;
+    // Main thread. Calls the plug-in's hook only on a real change; while active, deactivates around it.
+    void setSampleRate(double sampleRate, bool doCallback = true);
+    void setBufferSize(uint32_t bufferSize, bool doCallback = true);
+
+    Plugin* getPlugin() const noexcept { return plugin_.get(); }
+
+  private:
+    std::unique_ptr<Plugin> plugin_;
+    std::vector<AudioPort> inputs_, outputs_;
+    std::vector<Parameter> parameters_;
+    std::vector<State> states_;
+    bool active_ = false;
+};
+
+} // namespace DISTRHO

@@ -1,0 +1,13 @@
+// Tube-style saturation: tanh(x · drive) / drive, unity gain for quiet signals.
+#pragma once
+
+#include "Ustawienia.hpp"
+
+#include <cmath>
+
+struct Cieplo {
+    float drive = 1.0f;
+
+    void aktualizuj(const Ustawienia& u) noexcept { drive = 1.0f + 0.03f * u.cieplo; }
+    float krok(float x) const noexcept { return std::tanh(x * drive) / drive; } // audio thread
+};

@@ -1,0 +1,22 @@
+#include "Styl.hpp"
+
+#include <cstring>
+
+// clang-format off
+const Styl style[liczbaStylow] = {
+    //                              eq niskie obec powie des deess komp kompr ciep ciepl dub szer rozstr opozn dubl echo czas powt echo pogl wielk pogl
+    {"Domyślne", "serafa",         {1, 30, 40, 40, 1, 30, 1, 45, 0, 30, 1, 80, 40, 40, 55, 0, 35, 30, 25, 1, 33, 25}},
+    {"Hip-hop", "hall",            {1, 45, 60, 50, 1, 40, 1, 70, 1, 35, 1, 60, 20, 25, 30, 1, 30, 20, 15, 1, 15, 12}},
+    {"Disco / pop", "hall",        {1, 35, 50, 65, 1, 40, 1, 55, 0, 30, 1, 90, 45, 40, 60, 1, 45, 35, 20, 1, 33, 28}},
+    {"Opera", "serafa",            {1, 15, 30, 35, 1, 20, 1, 25, 0, 30, 0, 80, 40, 40, 55, 0, 35, 30, 25, 1, 75, 40}},
+    {"Ballada", "hall",            {1, 30, 35, 45, 1, 30, 1, 50, 1, 40, 1, 70, 30, 45, 35, 1, 55, 40, 20, 1, 40, 35}},
+    {"Rock", "hall",               {1, 40, 65, 45, 1, 35, 1, 75, 1, 60, 1, 85, 40, 30, 55, 1, 25, 20, 15, 1, 25, 20}},
+    {"Schola / kościół", "serafa", {1, 25, 35, 40, 1, 30, 1, 35, 0, 30, 1, 100, 60, 60, 50, 0, 35, 30, 25, 1, 60, 38}},
+};
+// clang-format on
+
+int indeksStylu(const char* nazwa) {
+    for (uint32_t k = 0; k < liczbaStylow; ++k)
+        if (std::strcmp(style[k].nazwa, nazwa) == 0) return int(k);
+    return -1;
+}

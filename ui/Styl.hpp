@@ -1,0 +1,17 @@
+// The ready-made styles: each sets the 22 effect parameters (0…21) and the reverb source. Plain data,
+// shared by the editor and the command-line renderer.
+#pragma once
+
+#include <cstdint>
+
+struct Styl {
+    const char* nazwa;
+    const char* zrodlo; // value for the state "poglos_zrodlo": "serafa" or "hall"
+    float wartosci[22];
+};
+
+constexpr uint32_t liczbaStylow = 7;
+extern const Styl style[liczbaStylow];
+
+// Index of the style with this name, or −1.
+int indeksStylu(const char* nazwa);
