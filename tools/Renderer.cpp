@@ -7,6 +7,7 @@
 #include "ui/Styl.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,29 @@ bool liczbaCalkowita(const std::string& tekst, uint32_t& wynik) {
         return false;
     wynik = uint32_t(std::stoul(tekst));
     return true;
+}
+
+// The reason for a failed file operation, in Polish.
+std::string powodBledu(int kod) {
+    switch (kod) {
+    case ENOENT:
+        return "nie ma takiego pliku ani katalogu";
+    case EACCES:
+    case EPERM:
+        return "brak uprawnień";
+    case EISDIR:
+        return "to jest katalog";
+    case ENOTDIR:
+        return "część ścieżki nie jest katalogiem";
+    case ENOSPC:
+        return "brak miejsca na dysku";
+    case EROFS:
+        return "system plików tylko do odczytu";
+    case ENAMETOOLONG:
+        return "za długa nazwa pliku";
+    default:
+        return "błąd systemu nr " + std::to_string(kod);
+    }
 }
 
 } // namespace
@@ -180,7 +204,7 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
 bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad) {
     struct stat st;
     if (::stat(sciezka.c_str(), &st) != 0) {
-        blad = "nie można otworzyć pliku wejściowego \"" + sciezka + "\": " + std::strerror(errno);
+        blad = "nie można otworzyć pliku wejściowego \"" + sciezka + "\": " + powodBledu(errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -194,7 +218,7 @@ bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& bla
     if (FILE* f = std::fopen(sciezka.c_str(), "rb"))
         std::fclose(f);
     else {
-        blad = "nie można odczytać pliku wejściowego \"" + sciezka + "\": " + std::strerror(errno);
+        blad = "nie można odczytać pliku wejściowego \"" + sciezka + "\": " + powodBledu(errno);
         return false;
     }
     double czestotliwosc = 48000.0;
@@ -263,7 +287,7 @@ Sygnal frazaDemo() {
                 const double wysokie = x - poprzedniSzum;
                 poprzedniSzum = x;
                 const double u = (t - syl.poczatek) / syl.syk;
-                probka += 0.25 * std::sin(M_PI * u) * rs.krok(wysokie, 6500.0, 3000.0, fs) * 4.0;
+                probka += 0.3 * std::sin(M_PI * u) * rs.krok(wysokie, 6500.0, 3000.0, fs);
             }
             if (t >= poczatekSamogloski && t < syl.koniec) {
                 const double u = (t - poczatekSamogloski) / (syl.koniec - poczatekSamogloski);
@@ -277,11 +301,18 @@ Sygnal frazaDemo() {
                 const double glos = r1.krok(impuls, syl.f1, 90.0, fs) * 1.0 +
                                     r2.krok(impuls, syl.f2, 120.0, fs) * 0.5 +
                                     r3.krok(impuls, syl.f3, 160.0, fs) * 0.25;
-                probka += 1.6 * obwiednia * glos;
+                probka += 0.25 * obwiednia * glos;
             }
         }
-        s.lewy[i] = float(std::clamp(probka, -0.95, 0.95));
+        s.lewy[i] = float(probka);
     }
+    // Peak at −6 dBFS.
+    float szczyt = 0.0f;
+    for (float x : s.lewy)
+        szczyt = std::max(szczyt, std::fabs(x));
+    if (szczyt > 0.0f)
+        for (float& x : s.lewy)
+            x *= 0.5f / szczyt;
     s.prawy = s.lewy;
     return s;
 }
@@ -436,13 +467,14 @@ bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek fo
     const std::string tymczasowy = sciezka + ".tmp-" + std::to_string(::getpid());
     FILE* f = std::fopen(tymczasowy.c_str(), "wb");
     if (f == nullptr) {
-        blad = "nie można zapisać pliku \"" + sciezka + "\": " + std::strerror(errno);
+        blad = "nie można zapisać pliku \"" + sciezka + "\": " + powodBledu(errno);
         return false;
     }
     const bool zapisane = std::fwrite(b.data(), 1, b.size(), f) == b.size();
     const bool zamkniete = std::fclose(f) == 0;
     if (!zapisane || !zamkniete || std::rename(tymczasowy.c_str(), sciezka.c_str()) != 0) {
-        blad = "nie można zapisać pliku \"" + sciezka + "\": " + std::strerror(errno);
+        const int kod = errno;
+        blad = "nie można zapisać pliku \"" + sciezka + "\": " + powodBledu(kod);
         std::remove(tymczasowy.c_str());
         return false;
     }
@@ -475,7 +507,7 @@ int uruchom(const std::vector<std::string>& argumenty) {
         FILE* f = std::fopen(proba.c_str(), "wb");
         if (f == nullptr) {
             std::fprintf(stderr, "tembrio: błąd: nie można zapisać pliku \"%s\": %s\n", opcje.wyjscie.c_str(),
-                         std::strerror(errno));
+                         powodBledu(errno).c_str());
             return 1;
         }
         std::fclose(f);

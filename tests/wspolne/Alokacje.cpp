@@ -1,0 +1,69 @@
+// Counts heap allocations made while a test has counting switched on (see Alokacje.hpp).
+#include "Alokacje.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> liczenie{false};
+std::atomic<long> licznik{0};
+
+void* przydziel(std::size_t rozmiar, std::size_t wyrownanie = 0) {
+    if (liczenie.load(std::memory_order_relaxed)) licznik.fetch_add(1, std::memory_order_relaxed);
+    if (rozmiar == 0) rozmiar = 1;
+    void* p = wyrownanie > alignof(std::max_align_t)
+                  ? std::aligned_alloc(wyrownanie, (rozmiar + wyrownanie - 1) / wyrownanie * wyrownanie)
+                  : std::malloc(rozmiar);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+void wlaczLiczenieAlokacji() {
+    licznik.store(0);
+    liczenie.store(true);
+}
+
+long wylaczLiczenieAlokacji() {
+    liczenie.store(false);
+    return licznik.load();
+}
+
+void* operator new(std::size_t n) {
+    return przydziel(n);
+}
+void* operator new[](std::size_t n) {
+    return przydziel(n);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return przydziel(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return przydziel(n, std::size_t(a));
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
