@@ -24,10 +24,14 @@ class Splot {
     // the wet signal is added to L[i] and R[i]. No allocation.
     void przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept;
 
-    static constexpr int32_t N = 1024;    // FFT size
-    static constexpr int32_t B = 512;     // block, head and partition length
-    static constexpr int32_t S = 520;     // stride of one spectrum: bins 0…512, padded for whole vectors
-    static constexpr int32_t PAS = 16;    // slack after the history so whole vectors may be read past its end
+    // Tests and benchmarks: caps the vector code used from the next preparation on (0 SSE2, 1 AVX,
+    // 2 AVX-512F); returns the level that will run on this machine. Any thread, before processing.
+    static int ograniczSciezke(int poziom);
+
+    static constexpr int32_t N = 1024; // FFT size
+    static constexpr int32_t B = 512;  // block, head and partition length
+    static constexpr int32_t S = 520;  // stride of one spectrum: bins 0…512, padded for whole vectors
+    static constexpr int32_t PAS = 16; // slack after the history so whole vectors may be read past its end
 
   private:
     template <class T> struct Wyrownany {
@@ -43,10 +47,11 @@ class Splot {
 
     void krokBlokowy() noexcept;
 
+    const struct JadraSplotu* jadra_ = nullptr; // vector code chosen for this machine
     int32_t rozmiarFft_ = 0;
-    std::vector<double> cos_;      // c[k] = cos(2πk/1024), k = 0…511
-    std::vector<double> sin_;      // s[k] = −sin(2πk/1024); s[0] = −0.0
-    std::vector<int32_t> odwrot_;  // 10-bit reversal of the index
+    std::vector<double> cos_;       // c[k] = cos(2πk/1024), k = 0…511
+    std::vector<double> sin_;       // s[k] = −sin(2πk/1024); s[0] = −0.0
+    std::vector<int32_t> odwrot_;   // 10-bit reversal of the index
     Tablica czynnikRe_, czynnikIm_; // the same twiddles laid out per stage: stage of half h at h … 2h−1
 
     alignas(64) float glowaL_[B] = {};

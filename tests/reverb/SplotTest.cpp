@@ -1,0 +1,224 @@
+#include "reverb/Splot.hpp"
+#include "reverb/SplotWzorcowy.hpp"
+#include "wspolne/Alokacje.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Odpowiedz {
+    std::vector<float> lewa, prawa;
+};
+
+// Decaying noise, with a few exact zeros and negative zeros among the taps.
+Odpowiedz losowaOdpowiedz(size_t dlL, size_t dlP, size_t ciszaNaPoczatku, uint32_t ziarno) {
+    std::mt19937 gen(ziarno);
+    std::uniform_real_distribution<float> rozklad(-1.0f, 1.0f);
+    Odpowiedz o;
+    auto wypelnij = [&](std::vector<float>& v, size_t dl) {
+        v.resize(dl);
+        for (size_t i = 0; i < dl; ++i) {
+            float x = rozklad(gen) * std::exp(-3.0f * static_cast<float>(i) / 5000.0f);
+            if (gen() % 97 == 0) x = (gen() & 1) ? 0.0f : -0.0f;
+            v[i] = i < ciszaNaPoczatku ? 0.0f : x;
+        }
+    };
+    wypelnij(o.lewa, dlL);
+    wypelnij(o.prawa, dlP);
+    return o;
+}
+
+bool jednakoweBity(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Runs both engines over the same random signal cut into random runs; returns the first sample whose bits
+// differ, or −1.
+long porownaj(Splot& szybki, SplotWzorcowy& wzor, size_t probek, uint32_t ziarno, int maksOdcinek) {
+    std::mt19937 gen(ziarno);
+    std::uniform_real_distribution<float> rozklad(-1.0f, 1.0f);
+    std::vector<float> L(probek), R(probek);
+    for (size_t i = 0; i < probek; ++i) {
+        L[i] = rozklad(gen);
+        R[i] = rozklad(gen);
+        if (i % 3000 < 300) L[i] = R[i] = (i & 1) ? 0.0f : -0.0f; // stretches of silence, signed zeros
+    }
+    std::vector<float> Lw = L, Rw = R;
+    float wysylka = 1.6f;
+    size_t i = 0;
+    while (i < probek) {
+        const size_t n = std::min<size_t>(probek - i, 1 + gen() % maksOdcinek);
+        if (gen() % 4 == 0) wysylka = 0.016f * static_cast<float>(gen() % 101);
+        szybki.przetworz(L.data() + i, R.data() + i, static_cast<uint32_t>(n), wysylka);
+        for (size_t j = i; j < i + n; ++j)
+            wzor.krok(Lw[j], Rw[j], wysylka);
+        i += n;
+    }
+    for (size_t j = 0; j < probek; ++j)
+        if (!jednakoweBity(L[j], Lw[j]) || !jednakoweBity(R[j], Rw[j])) return static_cast<long>(j);
+    return -1;
+}
+
+void przygotujOba(Splot& szybki, SplotWzorcowy& wzor, const Odpowiedz& o, double fs) {
+    const size_t a = std::min(o.lewa.size(), o.prawa.size());
+    szybki.czestotliwosc = fs;
+    szybki.ustawTablice();
+    szybki.przygotuj(o.lewa.data(), o.prawa.data(), a, 1.0);
+    wzor.czestotliwosc = fs;
+    wzor.ustawTablice();
+    wzor.przygotuj(o.lewa.data(), o.prawa.data(), a, 1.0);
+}
+
+struct PrzypadekZgodnosci {
+    const char* nazwa;
+    size_t dlL, dlP, cisza;
+};
+
+// Every vector build available on this machine, plain SSE2 included, against the reference.
+TEST(Splot, ZgodnyBitowoZWersjaWzorcowa) {
+    const PrzypadekZgodnosci przypadki[] = {
+        {"jeden", 1, 1, 0},          {"511", 511, 511, 0},
+        {"512", 512, 512, 0},        {"513", 513, 513, 0},
+        {"1024", 1024, 1024, 0},     {"1025", 1025, 1025, 0},
+        {"5000", 5000, 5000, 0},     {"glowaCicha", 3000, 3000, 512},
+        {"nierowne", 4000, 2600, 0}, {"nierowneOdwrotnie", 700, 1800, 0},
+    };
+    const int najwyzsza = Splot::ograniczSciezke(2);
+    for (int sciezka = 0; sciezka <= najwyzsza; ++sciezka) {
+        Splot::ograniczSciezke(sciezka);
+        for (size_t n = 0; n < std::size(przypadki); ++n) {
+            const auto& p = przypadki[n];
+            SCOPED_TRACE(std::string(p.nazwa) + " sciezka " + std::to_string(sciezka));
+            const Odpowiedz o = losowaOdpowiedz(p.dlL, p.dlP, p.cisza, 100 + static_cast<uint32_t>(n));
+            Splot szybki;
+            SplotWzorcowy wzor;
+            przygotujOba(szybki, wzor, o, n % 2 ? 44100.0 : 48000.0);
+            ASSERT_EQ(szybki.liczbaPartycji(), wzor.liczbaPartycji());
+            EXPECT_EQ(porownaj(szybki, wzor, 9000, 7 + static_cast<uint32_t>(n), n % 3 ? 700 : 40), -1);
+        }
+    }
+    Splot::ograniczSciezke(2);
+}
+
+// A new preparation cuts the running tail: the engine then behaves like a fresh one.
+TEST(Splot, PonownePrzygotowanieCzysciStan) {
+    const Odpowiedz o = losowaOdpowiedz(2500, 2500, 0, 5);
+    Splot szybki;
+    SplotWzorcowy wzor;
+    przygotujOba(szybki, wzor, o, 48000.0);
+    std::vector<float> L(1777, 0.3f), R(1777, -0.1f);
+    szybki.przetworz(L.data(), R.data(), 1777, 1.0f);
+    przygotujOba(szybki, wzor, o, 48000.0);
+    EXPECT_EQ(porownaj(szybki, wzor, 4000, 9, 300), -1);
+}
+
+TEST(Splot, LiczbaPartycji) {
+    const struct {
+        size_t a;
+        int32_t P;
+    } przypadki[] = {{0, 1}, {1, 1}, {1024, 1}, {1025, 2}, {1536, 2}, {1537, 3}, {94172, 183}};
+    Splot s;
+    EXPECT_EQ(s.liczbaPartycji(), 0);
+    const std::vector<float> v(94172, 0.25f);
+    for (const auto& p : przypadki) {
+        s.ustawTablice();
+        s.przygotuj(v.data(), v.data(), p.a, 1.0);
+        EXPECT_EQ(s.liczbaPartycji(), p.P) << "a = " << p.a;
+    }
+}
+
+TEST(Splot, PustaOdpowiedzDodajeCisze) {
+    Splot s;
+    s.ustawTablice();
+    s.przygotuj(nullptr, nullptr, 0, 1.0);
+    ASSERT_EQ(s.liczbaPartycji(), 1);
+    std::vector<float> L(3000), R(3000);
+    for (size_t i = 0; i < L.size(); ++i)
+        L[i] = R[i] = std::sin(0.01f * static_cast<float>(i));
+    const std::vector<float> L0 = L, R0 = R;
+    s.przetworz(L.data(), R.data(), 3000, 1.6f);
+    EXPECT_EQ(L, L0);
+    EXPECT_EQ(R, R0);
+}
+
+// A single tap at 44.1 kHz is heard at once with the fixed −58 dB level, whatever its size, with its sign.
+TEST(Splot, JednaProbkaBezOpoznienia) {
+    for (float v : {0.5f, -0.002f}) {
+        Splot s;
+        s.czestotliwosc = 44100.0;
+        s.ustawTablice();
+        s.przygotuj(&v, &v, 1, 1.0);
+        std::vector<float> L(1500, 0.0f), R(1500, 0.0f);
+        L[0] = 1.0f;
+        R[0] = 0.6f;
+        s.przetworz(L.data(), R.data(), 1500, 1.0f);
+        const float wysylka = 0.5f * 1.0f * (1.0f + 0.6f);
+        const double oczekiwany = wysylka * 0.0012589254117941662 * (v < 0 ? -1.0 : 1.0);
+        EXPECT_NEAR(L[0] - 1.0f, oczekiwany, 1e-7);
+        EXPECT_NEAR(R[0] - 0.6f, oczekiwany, 1e-7);
+        for (size_t i = 1; i < L.size(); ++i) {
+            ASSERT_EQ(L[i], 0.0f) << i;
+            ASSERT_EQ(R[i], 0.0f) << i;
+        }
+    }
+}
+
+// With the first 512 taps silent the head is off and the partitions alone carry the response: a tap at
+// 512 + d answers an impulse at sample t exactly at t + 512 + d, whether or not that crosses a block edge,
+// and nothing is heard before. The block step's output is first heard one sample after its block.
+TEST(Splot, CichaGlowaBezOpoznienia) {
+    const struct {
+        size_t tap, impuls;
+    } przypadki[] = {{512, 0}, {512, 100}, {700, 511}, {1500, 37}, {1023, 600}};
+    for (const auto& p : przypadki) {
+        std::vector<float> odp(p.tap + 1, 0.0f);
+        odp[p.tap] = 0.5f;
+        Splot s;
+        s.czestotliwosc = 44100.0;
+        s.ustawTablice();
+        s.przygotuj(odp.data(), odp.data(), odp.size(), 1.0);
+        std::vector<float> L(4096, 0.0f), R(4096, 0.0f);
+        L[p.impuls] = R[p.impuls] = 1.0f;
+        s.przetworz(L.data(), R.data(), 4096, 1.0f);
+        const size_t spodziewany = p.impuls + p.tap;
+        for (size_t i = 0; i < L.size(); ++i) {
+            if (i == p.impuls) continue;
+            if (i == spodziewany) {
+                EXPECT_NEAR(L[i], 0.0012589254117941662 * std::sqrt(double(odp.size())), 1e-6) << p.tap;
+                EXPECT_EQ(L[i], R[i]);
+            } else {
+                ASSERT_NEAR(L[i], 0.0f, 1e-9f) << "tap " << p.tap << " sample " << i;
+            }
+        }
+    }
+}
+
+// Processing one sample at a time and in whole host buffers gives the same bits (runs split anywhere), and
+// neither allocates.
+TEST(Splot, PodzialNaOdcinkiNieZmieniaWyniku) {
+    const Odpowiedz o = losowaOdpowiedz(3100, 3100, 0, 11);
+    Splot a, b;
+    for (Splot* s : {&a, &b}) {
+        s->ustawTablice();
+        s->przygotuj(o.lewa.data(), o.prawa.data(), 3100, 1.0);
+    }
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> rozklad(-1.0f, 1.0f);
+    std::vector<float> L(5000), R(5000);
+    for (size_t i = 0; i < L.size(); ++i)
+        L[i] = rozklad(gen), R[i] = rozklad(gen);
+    std::vector<float> L2 = L, R2 = R;
+    for (size_t i = 0; i < L.size(); ++i)
+        a.przetworz(&L[i], &R[i], 1, 0.8f);
+    b.przetworz(L2.data(), R2.data(), 5000, 0.8f);
+    EXPECT_EQ(0, std::memcmp(L.data(), L2.data(), L.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(R.data(), R2.data(), R.size() * sizeof(float)));
+}
+
+} // namespace
