@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, where they are missing.
+# Usage: skrypty/pakiety.sh [testy]
+set -euo pipefail
+
+pakiety=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+if [ "${1:-}" = "testy" ]; then
+  # clang with libFuzzer and the sanitizer runtimes; gcc's ThreadSanitizer runtime.
+  pakiety+=(clang libclang-rt-14-dev libtsan2 python3)
+fi
+
+brakujace=()
+for p in "${pakiety[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    brakujace+=("$p")
+  fi
+done
+
+if [ ${#brakujace[@]} -gt 0 ]; then
+  echo "Instaluję pakiety: ${brakujace[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${brakujace[@]}"
+fi
