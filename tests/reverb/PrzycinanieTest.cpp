@@ -1,0 +1,160 @@
+#include "reverb/Przycinanie.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct Para {
+    std::vector<float> lewa, prawa;
+};
+
+// Fills [od, od + ile) of both channels with ±poziom (alternating), whose windows have RMS ≈ poziom.
+void wypelnij(Para& x, size_t od, size_t ile, float poziom) {
+    for (size_t i = od; i < od + ile; ++i) {
+        const float v = (i & 1) ? -poziom : poziom;
+        x.lewa[i] = v;
+        x.prawa[i] = v;
+    }
+}
+
+Para przytnij(Para x, double sr) {
+    przytnijOdpowiedz(x.lewa, x.prawa, sr);
+    EXPECT_EQ(x.lewa.size(), x.prawa.size());
+    return x;
+}
+
+constexpr double sr48 = 48000.0;
+constexpr size_t okno48 = 480, zanik48 = 2400, odcinek48 = 14400; // W, F, T at 48 kHz
+
+} // namespace
+
+TEST(Przycinanie, OnsetOnEitherChannelCutsBothAtTheSamePoint) {
+    struct Przypadek {
+        const char* opis;
+        size_t szczyt;     // index of the peak (1.0 on the left)
+        size_t zPrawej;    // index of a 0.2 sample on the right, or 0 for none
+        size_t oczekiwany; // onset
+    } przypadki[] = {
+        {"peak at the first sample", 0, 0, 0},
+        {"peak is the onset", 300, 0, 300},
+        {"right channel starts earlier", 300, 100, 100},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        Para x{std::vector<float>(48000, 0.0f), std::vector<float>(48000, 0.0f)};
+        x.lewa[50] = 0.05f; // exactly 5 % of the peak: not above it
+        x.prawa[60] = -0.04f;
+        for (size_t i = p.szczyt + 1; i < x.lewa.size(); ++i) {
+            const float v = 0.5f * std::exp(-float(i - p.szczyt) / 5000.0f);
+            x.lewa[i] = (i & 1) ? v : -v;
+            x.prawa[i] = (i & 1) ? -v : v;
+        }
+        if (p.szczyt == 0) x.lewa[50] = x.prawa[60] = 0.0f;
+        x.lewa[p.szczyt] = p.szczyt == 0 ? -1.0f : 1.0f; // a negative peak counts by its size
+        if (p.zPrawej != 0) x.prawa[p.zPrawej] = 0.2f;
+
+        const Para y = przytnij(x, sr48);
+        ASSERT_GT(y.lewa.size(), 100 + zanik48);
+        for (size_t k = 0; k < 100; ++k) {
+            ASSERT_EQ(y.lewa[k], x.lewa[p.oczekiwany + k]) << k;
+            ASSERT_EQ(y.prawa[k], x.prawa[p.oczekiwany + k]) << k;
+        }
+    }
+}
+
+// More than 250 ms before the onset: the noise floor comes from the lead-in (its last 50 ms left out).
+TEST(Przycinanie, LongLeadInSetsTheNoiseFloor) {
+    struct Przypadek {
+        const char* opis;
+        float szumPrzed, ogon;
+        size_t dlugosc;
+    } przypadki[] = {
+        {"digital silence before: threshold -66 dB, quiet tail stays", 0.0f, 0.002f, 30 * okno48},
+        {"digital silence before: tail below -66 dB goes", 0.0f, 0.0001f, 10 * okno48},
+        {"noise before: tail below 2.5 x its level goes", 0.001f, 0.002f, 10 * okno48},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        const size_t o = 14400; // 300 ms
+        Para x{std::vector<float>(o + 30 * okno48), std::vector<float>(o + 30 * okno48)};
+        wypelnij(x, 0, o, p.szumPrzed);
+        wypelnij(x, o, 10 * okno48, 0.01f);
+        wypelnij(x, o + 10 * okno48, 20 * okno48, p.ogon);
+        x.lewa[o] = 1.0f;
+
+        const Para y = przytnij(x, sr48);
+        ASSERT_EQ(y.lewa.size(), p.dlugosc);
+        EXPECT_EQ(y.lewa[0], 1.0f);
+        // Only the last 50 ms fade; the last sample keeps 1/F of its value.
+        const size_t n = p.dlugosc;
+        EXPECT_EQ(y.prawa[n - zanik48], x.prawa[o + n - zanik48]);
+        EXPECT_FLOAT_EQ(y.prawa[n - zanik48 + 1],
+                        x.prawa[o + n - zanik48 + 1] * float(zanik48 - 1) / zanik48);
+        EXPECT_FLOAT_EQ(y.lewa[n - 1], x.lewa[o + n - 1] / zanik48);
+    }
+}
+
+// Onset within 250 ms: the last 300 ms against the 300 ms before them decide whether the end is noise.
+TEST(Przycinanie, EndOfTheRecordingSetsTheNoiseFloor) {
+    struct Przypadek {
+        const char* opis;
+        float przedOstatnimi, ostatnie;
+        size_t dlugosc;
+    } przypadki[] = {
+        {"stationary noise at the end is cut", 0.002f, 0.002f, 10 * okno48},
+        {"still decaying at the end: nothing is cut", 0.004f, 0.002f, 10 * okno48 + 2 * odcinek48},
+        {"ends in digital silence: only the silence goes", 0.002f, 0.0f, 10 * okno48 + odcinek48},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        const size_t n = 10 * okno48 + 2 * odcinek48;
+        Para x{std::vector<float>(n), std::vector<float>(n)};
+        wypelnij(x, 0, 10 * okno48, 0.01f);
+        wypelnij(x, 10 * okno48, odcinek48, p.przedOstatnimi);
+        wypelnij(x, 10 * okno48 + odcinek48, odcinek48, p.ostatnie);
+        x.prawa[0] = -1.0f;
+        EXPECT_EQ(przytnij(x, sr48).lewa.size(), p.dlugosc);
+    }
+}
+
+TEST(Przycinanie, LengthIsCappedAtTwelveSeconds) {
+    const double sr = 44100.0;
+    const size_t n = 20 * 44100, t = 13230, f = 2205;
+    Para x{std::vector<float>(n), std::vector<float>(n)};
+    wypelnij(x, 0, n - t, 0.5f);
+    wypelnij(x, n - t, t, 0.1f); // decaying end: no noise floor
+    x.lewa[0] = 1.0f;
+    const Para y = przytnij(x, sr);
+    ASSERT_EQ(y.lewa.size(), 529200u);
+    EXPECT_EQ(y.lewa[0], 1.0f);
+    EXPECT_EQ(std::fabs(y.lewa[529200 - f]), 0.5f);
+    EXPECT_FLOAT_EQ(std::fabs(y.lewa[529199]), 0.5f / f);
+}
+
+TEST(Przycinanie, ShortResponseIsFadedFromItsSecondSample) {
+    // At 1 kHz: 10 ms windows are 10 samples, the fade is 50 samples.
+    Para x{{}, {}};
+    for (int k = 0; k < 10; ++k) {
+        x.lewa.push_back(1.0f - 0.05f * float(k));
+        x.prawa.push_back(-0.5f);
+    }
+    const Para y = przytnij(x, 1000.0);
+    ASSERT_EQ(y.lewa.size(), 10u);
+    EXPECT_EQ(y.lewa[0], 1.0f);
+    EXPECT_EQ(y.prawa[0], -0.5f);
+    for (int k = 1; k < 10; ++k) {
+        EXPECT_FLOAT_EQ(y.lewa[k], x.lewa[k] * float(10 - k) / 50.0f) << k;
+        EXPECT_FLOAT_EQ(y.prawa[k], -0.5f * float(10 - k) / 50.0f) << k;
+    }
+}
+
+TEST(Przycinanie, SilentOrEmptyOrSingleSample) {
+    Para zera{std::vector<float>(1000, 0.0f), std::vector<float>(1000, 0.0f)};
+    EXPECT_TRUE(przytnij(zera, sr48).lewa.empty());
+    EXPECT_TRUE(przytnij(Para{}, sr48).lewa.empty());
+    const Para jedna = przytnij(Para{{0.0f}, {-0.25f}}, sr48);
+    EXPECT_EQ(jedna.lewa, std::vector<float>{0.0f});
+    EXPECT_EQ(jedna.prawa, std::vector<float>{-0.25f});
+}
