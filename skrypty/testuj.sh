@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the unit and integration tests, the cross-thread tests again under
-# ThreadSanitizer, and the parsers' fuzz targets for a bounded time.
+# Builds and runs every test: the unit and integration tests, the whole suite again under AddressSanitizer
+# with UndefinedBehaviorSanitizer and under ThreadSanitizer, and the parsers' fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,12 +16,23 @@ ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/ctest.log | tail -n 1)
 passed=$((passed + ${n:-0}))
 
-echo "== Testy wielowątkowe pod ThreadSanitizer =="
+# The real-host tests (Ardour, wine) run once, in the release build only.
+filtr_sanitizerow='-*Ardour*:*Wine*'
+
+echo "== Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer =="
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_POMIARY=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -g" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build build-asan -j"$jobs" --target tembrio_testy
+ASAN_OPTIONS="detect_leaks=1" build-asan/tests/tembrio_testy --gtest_filter="$filtr_sanitizerow" --gtest_brief=1
+passed=$((passed + 1))
+
+echo "== Wszystkie testy pod ThreadSanitizer =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_POMIARY=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build build-tsan -j"$jobs" --target tembrio_testy
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  build-tsan/tests/tembrio_testy --gtest_filter='*Watk*:*Przekazani*' --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tembrio_testy --gtest_filter="$filtr_sanitizerow" --gtest_brief=1
 passed=$((passed + 1))
 
 echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="

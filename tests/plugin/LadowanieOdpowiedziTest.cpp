@@ -1,0 +1,212 @@
+// The reverb-response path through the plug-in object: states choose the source, the loader posts records,
+// the audio callback takes them at block starts and retires them.
+#include "PluginExporter.hpp"
+#include "Tembrio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using DISTRHO::PluginExporter;
+
+namespace {
+
+const Tor& torZ(const PluginExporter& w) { return static_cast<const Tembrio*>(w.getPlugin())->tor(); }
+
+void blok(PluginExporter& w, uint32_t n = 64) {
+    std::vector<float> we(n, 0.01f), wyL(n), wyP(n);
+    const float* wejscia[2] = {we.data(), we.data()};
+    float* wyjscia[2] = {wyL.data(), wyP.data()};
+    w.run(wejscia, wyjscia, n);
+}
+
+// A 16-bit mono WAV of a decaying noise burst.
+void zapiszWav(const std::string& sciezka, uint32_t czestotliwosc, uint32_t ramki) {
+    std::string d;
+    auto u16 = [&d](uint16_t v) { d.append({char(v & 0xFF), char(v >> 8)}); };
+    auto u32 = [&d](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d += char((v >> (8 * i)) & 0xFF);
+    };
+    d += "RIFF";
+    u32(36 + ramki * 2);
+    d += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(czestotliwosc);
+    u32(czestotliwosc * 2);
+    u16(2);
+    u16(16);
+    d += "data";
+    u32(ramki * 2);
+    uint32_t s = 99;
+    for (uint32_t i = 0; i < ramki; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const double v = (double(s >> 8) / 8388608.0 - 1.0) * std::exp(-6.0 * i / double(ramki));
+        u16(uint16_t(int16_t(std::lround(v * 20000.0))));
+    }
+    std::ofstream(sciezka, std::ios::binary) << d;
+}
+
+class LadowanieOdpowiedzi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char wzor[] = "/tmp/tembrio-ladowanie-XXXXXX";
+        ASSERT_NE(::mkdtemp(wzor), nullptr);
+        katalog = wzor;
+    }
+    void TearDown() override { std::system(("rm -rf '" + katalog + "'").c_str()); }
+    std::string katalog;
+};
+
+// Partitions of the hall (94 172 frames at 44.1 kHz) once trimmed and brought to `fs`: the exact count
+// depends on the trimming, so compare against what a fresh load at that rate gives.
+int32_t partycjeSali(double fs) {
+    PluginExporter w(fs, 64);
+    w.setState("poglos_zrodlo", "hall");
+    blok(w);
+    return torZ(w).splot.liczbaPartycji();
+}
+
+} // namespace
+
+TEST_F(LadowanieOdpowiedzi, ZrodloWybieraOdpowiedzNaPoczatkuBloku) {
+    PluginExporter w(48000.0, 64);
+    w.activate();
+    blok(w);
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana); // church from the restart
+    const int32_t koscielna = torZ(w).splot.liczbaPartycji();
+    EXPECT_GT(koscielna, 200); // 2.949 s at size 33
+
+    w.setState("poglos_zrodlo", "hall");
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana); // taken only by the next block
+    blok(w);
+    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+    const int32_t sala = torZ(w).splot.liczbaPartycji();
+    EXPECT_GT(sala, 100);
+    EXPECT_LT(sala, 220);
+
+    // Size moves change nothing while a recording runs.
+    w.setParameterValue(20, 100.0f);
+    blok(w);
+    EXPECT_EQ(torZ(w).splot.liczbaPartycji(), sala);
+
+    // Back to the church: computed for the current size.
+    w.setState("poglos_zrodlo", "serafa");
+    blok(w);
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+    EXPECT_EQ(torZ(w).pamiecWielkosci, 100.0f);
+    EXPECT_GT(torZ(w).splot.liczbaPartycji(), koscielna);
+
+    // And the hall again is loaded and trimmed anew.
+    w.setState("poglos_zrodlo", "hall");
+    blok(w);
+    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+    EXPECT_EQ(torZ(w).splot.liczbaPartycji(), sala);
+}
+
+TEST_F(LadowanieOdpowiedzi, NieudanyPlikGraKoscielnaINiePonawiaTegoSamegoKlucza) {
+    const std::string sciezka = katalog + "/ir.wav";
+    PluginExporter w(44100.0, 64);
+    w.activate();
+    w.setState("poglos_wav", sciezka.c_str()); // no such file yet; empty source → file rule
+    blok(w);
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+
+    zapiszWav(sciezka, 44100, 30000);
+    w.setState("poglos_wav", sciezka.c_str()); // same key: not read again
+    w.setState("poglos_zrodlo", "plik");       // still the same key
+    blok(w);
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+
+    // A rate change forces the load even though the key is unchanged.
+    w.setSampleRate(48000.0);
+    blok(w);
+    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+}
+
+TEST_F(LadowanieOdpowiedzi, ZmianaCzestotliwosciPrzeprobkowujeNagranie) {
+    PluginExporter w(44100.0, 64);
+    w.setState("poglos_zrodlo", "hall");
+    w.activate();
+    blok(w);
+    const int32_t przy44 = torZ(w).splot.liczbaPartycji();
+    w.setSampleRate(96000.0);
+    blok(w);
+    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+    EXPECT_EQ(torZ(w).czestotliwosc, 96000.0);
+    EXPECT_EQ(torZ(w).splot.czestotliwosc, 96000.0);
+    EXPECT_EQ(torZ(w).splot.liczbaPartycji(), partycjeSali(96000.0));
+    EXPECT_GT(torZ(w).splot.liczbaPartycji(), 2 * przy44 - 2);
+}
+
+TEST_F(LadowanieOdpowiedzi, DwaWpisyPrzedBlokiemDzialaTylkoDrugi) {
+    PluginExporter w(48000.0, 64);
+    w.activate();
+    blok(w);
+    w.setState("poglos_zrodlo", "hall");   // posted, never taken
+    w.setState("poglos_zrodlo", "serafa"); // displaces it
+    blok(w);
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+
+    const std::string sciezka = katalog + "/krotki.wav";
+    zapiszWav(sciezka, 48000, 2000); // 2000 taps → 3 partitions after trimming at most
+    w.setState("poglos_zrodlo", "serafa");
+    w.setState("poglos_wav", sciezka.c_str());
+    w.setState("poglos_zrodlo", "plik");
+    blok(w);
+    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+    EXPECT_LE(torZ(w).splot.liczbaPartycji(), 3);
+}
+
+TEST_F(LadowanieOdpowiedzi, InnyKluczStanuNicNieRobi) {
+    PluginExporter w(48000.0, 64);
+    w.activate();
+    blok(w);
+    w.setState("poglos", "hall");
+    w.setState("zrodlo", "hall");
+    blok(w);
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+}
+
+// Under AddressSanitizer and ThreadSanitizer: a loader posting many records while blocks run; every record
+// is destroyed exactly once, none leaks, nothing races.
+TEST_F(LadowanieOdpowiedzi, PrzekazanieMiedzyWatkamiBezWyciekowIWyscigow) {
+    const std::string a = katalog + "/a.wav", b = katalog + "/b.wav";
+    zapiszWav(a, 48000, 3000);
+    zapiszWav(b, 44100, 1500);
+    PluginExporter w(48000.0, 64);
+    w.setParameterValue(20, 0.0f); // the shortest church response keeps the church computations cheap
+    w.activate();
+    std::atomic<bool> koniec{false};
+    std::atomic<long> bloki{0};
+    std::thread audio([&] {
+        std::vector<float> we(64, 0.01f), wyL(64), wyP(64);
+        const float* wejscia[2] = {we.data(), we.data()};
+        float* wyjscia[2] = {wyL.data(), wyP.data()};
+        while (!koniec.load()) {
+            w.run(wejscia, wyjscia, 64);
+            bloki.fetch_add(1);
+        }
+    });
+    w.setState("poglos_zrodlo", "plik");
+    for (int k = 0; k < 300; ++k) {
+        w.setState("poglos_wav", (k % 2 ? a : b).c_str());
+        if (k % 50 == 49)
+            w.setState("poglos_zrodlo", k % 100 == 49 ? "serafa" : "plik");
+    }
+    while (bloki.load() < 20)
+        std::this_thread::yield();
+    koniec.store(true);
+    audio.join();
+    blok(w);
+    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+}
