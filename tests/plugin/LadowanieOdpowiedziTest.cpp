@@ -18,7 +18,9 @@ using DISTRHO::PluginExporter;
 
 namespace {
 
-const Tor& torZ(const PluginExporter& w) { return static_cast<const Tembrio*>(w.getPlugin())->tor(); }
+const Tor& torZ(const PluginExporter& w) {
+    return static_cast<const Tembrio*>(w.getPlugin())->tor();
+}
 
 void blok(PluginExporter& w, uint32_t n = 64) {
     std::vector<float> we(n, 0.01f), wyL(n), wyP(n);
@@ -200,8 +202,7 @@ TEST_F(LadowanieOdpowiedzi, PrzekazanieMiedzyWatkamiBezWyciekowIWyscigow) {
     w.setState("poglos_zrodlo", "plik");
     for (int k = 0; k < 300; ++k) {
         w.setState("poglos_wav", (k % 2 ? a : b).c_str());
-        if (k % 50 == 49)
-            w.setState("poglos_zrodlo", k % 100 == 49 ? "serafa" : "plik");
+        if (k % 50 == 49) w.setState("poglos_zrodlo", k % 100 == 49 ? "serafa" : "plik");
     }
     while (bloki.load() < 20)
         std::this_thread::yield();

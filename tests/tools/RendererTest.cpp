@@ -1,0 +1,334 @@
+// The command-line renderer: options, exit status and messages, output files, and that what it renders is
+// the plug-in's output whatever the block size.
+#include "tools/Renderer.hpp"
+
+#include "reverb/CzytnikWav.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace render;
+
+namespace {
+
+class Renderer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char wzor[] = "/tmp/tembrio-render-XXXXXX";
+        ASSERT_NE(::mkdtemp(wzor), nullptr);
+        katalog = wzor;
+    }
+    void TearDown() override { std::system(("rm -rf '" + katalog + "'").c_str()); }
+
+    std::string sciezka(const char* nazwa) const { return katalog + "/" + nazwa; }
+
+    // Runs the program with stderr captured.
+    int uruchomZ(std::vector<std::string> argumenty, std::string* bledy = nullptr) {
+        const std::string plik = sciezka("stderr.txt");
+        std::fflush(stderr);
+        const int zapas = ::dup(2);
+        FILE* f = std::fopen(plik.c_str(), "w");
+        ::dup2(::fileno(f), 2);
+        const int wynik = uruchom(argumenty);
+        std::fflush(stderr);
+        ::dup2(zapas, 2);
+        ::close(zapas);
+        std::fclose(f);
+        if (bledy) {
+            std::ifstream we(plik);
+            std::stringstream s;
+            s << we.rdbuf();
+            *bledy = s.str();
+        }
+        return wynik;
+    }
+
+    static Sygnal krotkiSygnal(double fs, size_t n, bool mono = false) {
+        Sygnal s;
+        s.czestotliwosc = fs;
+        s.lewy.resize(n);
+        s.prawy.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            s.lewy[i] = 0.3f * std::sin(0.02f * float(i)) * (i % 4000 < 2000 ? 1.0f : 0.0f);
+            s.prawy[i] = mono ? s.lewy[i] : 0.2f * std::sin(0.013f * float(i));
+        }
+        return s;
+    }
+
+    std::string katalog;
+};
+
+bool istnieje(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+} // namespace
+
+TEST(RendererOpcje, Poprawne) {
+    Opcje o;
+    std::string blad;
+    ASSERT_TRUE(
+        parsujOpcje({"--ustaw", "niskie=12.5", "--blok", "64", "--ogon", "0", "--format", "s24", "--ustaw",
+                     "echo_wl=1", "--styl", "Rock", "--zrodlo", "hall", "--ir", "/x.wav", "a.wav", "b.wav"},
+                    o, blad))
+        << blad;
+    EXPECT_EQ(o.wejscie, "a.wav");
+    EXPECT_EQ(o.wyjscie, "b.wav");
+    ASSERT_EQ(o.ustawienia.size(), 2u);
+    EXPECT_EQ(o.ustawienia[0].first, "niskie");
+    EXPECT_EQ(o.ustawienia[0].second, 12.5f);
+    EXPECT_EQ(o.ustawienia[1].first, "echo_wl");
+    EXPECT_EQ(o.blok, 64u);
+    EXPECT_EQ(o.ogon, 0.0);
+    EXPECT_EQ(o.format, FormatProbek::s24);
+    EXPECT_EQ(o.styl, "Rock");
+    EXPECT_EQ(o.zrodlo, "hall");
+    EXPECT_EQ(o.ir, "/x.wav");
+
+    Opcje d;
+    ASSERT_TRUE(parsujOpcje({"--demo", "wy.wav"}, d, blad));
+    EXPECT_TRUE(d.demo);
+    EXPECT_EQ(d.wyjscie, "wy.wav");
+    EXPECT_EQ(d.blok, 512u);
+    EXPECT_EQ(d.format, FormatProbek::f32);
+}
+
+TEST(RendererOpcje, BledyMowiaCoJestNieTak) {
+    struct Przypadek {
+        std::vector<std::string> argumenty;
+        const char* fragment;
+    };
+    const Przypadek przypadki[] = {
+        {{"--ustaw", "glosnik=3", "a", "b"}, "nieznany parametr \"glosnik\""},
+        {{"--ustaw", "niskie=abc", "a", "b"}, "nie jest liczbą"},
+        {{"--ustaw", "niskie=", "a", "b"}, "nie jest liczbą"},
+        {{"--ustaw", "niskie=3x", "a", "b"}, "nie jest liczbą"},
+        {{"--ustaw", "niskie=nan", "a", "b"}, "nie jest liczbą"},
+        {{"--ustaw", "niskie", "a", "b"}, "SYMBOL=WARTOSC"},
+        {{"--blok", "0", "a", "b"}, "--blok"},
+        {{"--blok", "-3", "a", "b"}, "--blok"},
+        {{"--ogon", "-1", "a", "b"}, "--ogon"},
+        {{"--format", "mp3", "a", "b"}, "nieznany format"},
+        {{"--styl", "Jazz", "a", "b"}, "nieznany styl"},
+        {{"--zrodlo", "kosciol", "a", "b"}, "nieznane źródło"},
+        {{"--bzdura", "a", "b"}, "nieznana opcja"},
+        {{"a"}, "podaj plik wejściowy i plik wyjściowy"},
+        {{"--demo"}, "z --demo"},
+        {{"a", "b", "--ustaw"}, "wymaga wartości"},
+    };
+    for (const Przypadek& p : przypadki) {
+        Opcje o;
+        std::string blad;
+        EXPECT_FALSE(parsujOpcje(p.argumenty, o, blad)) << p.argumenty[0];
+        EXPECT_NE(blad.find(p.fragment), std::string::npos) << blad;
+    }
+}
+
+TEST_F(Renderer, WynikNieZalezyOdRozmiaruBloku) {
+    const Sygnal we = krotkiSygnal(48000.0, 20000);
+    Opcje o;
+    o.ogon = 0.5;
+    o.ustawienia = {{"echo_wl", 1.0f}, {"ciep_wl", 1.0f}};
+    Sygnal wzorzec;
+    std::string blad;
+    std::vector<std::string> ostrzezenia;
+    o.blok = 512;
+    ASSERT_TRUE(renderuj(we, o, wzorzec, blad, ostrzezenia));
+    ASSERT_EQ(wzorzec.lewy.size(), 20000u + 24000u);
+    for (uint32_t blok : {1u, 37u, 64u, 1000u, 4096u}) {
+        o.blok = blok;
+        Sygnal wy;
+        ASSERT_TRUE(renderuj(we, o, wy, blad, ostrzezenia));
+        ASSERT_EQ(wy.lewy.size(), wzorzec.lewy.size());
+        EXPECT_EQ(0, std::memcmp(wy.lewy.data(), wzorzec.lewy.data(), wy.lewy.size() * 4)) << blok;
+        EXPECT_EQ(0, std::memcmp(wy.prawy.data(), wzorzec.prawy.data(), wy.prawy.size() * 4)) << blok;
+    }
+}
+
+TEST_F(Renderer, OgonZeroDajeDlugoscWejscia) {
+    const Sygnal we = krotkiSygnal(44100.0, 12345);
+    Opcje o;
+    o.ogon = 0.0;
+    Sygnal wy;
+    std::string blad;
+    std::vector<std::string> ostrzezenia;
+    ASSERT_TRUE(renderuj(we, o, wy, blad, ostrzezenia));
+    EXPECT_EQ(wy.lewy.size(), 12345u);
+    EXPECT_EQ(wy.czestotliwosc, 44100.0);
+}
+
+TEST_F(Renderer, StylIZrodlo) {
+    const Sygnal we = krotkiSygnal(48000.0, 8000);
+    std::string blad;
+    std::vector<std::string> ostrzezenia;
+    auto render = [&](const char* styl, const char* zrodlo) {
+        Opcje o;
+        o.ogon = 0.2;
+        o.styl = styl;
+        o.zrodlo = zrodlo;
+        Sygnal wy;
+        EXPECT_TRUE(renderuj(we, o, wy, blad, ostrzezenia)) << blad;
+        return wy.lewy;
+    };
+    // "Ballada" brings the hall; naming it explicitly changes nothing, the church does.
+    EXPECT_EQ(render("Ballada", ""), render("Ballada", "hall"));
+    EXPECT_NE(render("Ballada", ""), render("Ballada", "serafa"));
+    // "Domyślne" is the defaults with the church.
+    Opcje domyslne;
+    domyslne.ogon = 0.2;
+    Sygnal wy;
+    ASSERT_TRUE(renderuj(we, domyslne, wy, blad, ostrzezenia));
+    EXPECT_EQ(render("Domyślne", ""), wy.lewy);
+}
+
+TEST_F(Renderer, ZapisanyWavOdczytujeSieZPowrotem) {
+    Sygnal s = krotkiSygnal(44100.0, 1000);
+    s.lewy[3] = 1.5f; // beyond full scale: kept in f32, clipped in integers
+    s.prawy[5] = -2.0f;
+    struct Przypadek {
+        FormatProbek format;
+        float tolerancja;
+    };
+    for (const Przypadek& p :
+         {Przypadek{FormatProbek::f32, 0.0f}, Przypadek{FormatProbek::s24, 1.0f / 8388608.0f},
+          Przypadek{FormatProbek::s16, 1.0f / 32768.0f}}) {
+        const std::string plik = sciezka("wy.wav");
+        std::string blad;
+        ASSERT_TRUE(zapiszWav(plik, s, p.format, blad)) << blad;
+        std::vector<float> l, r;
+        double fs = 0;
+        ASSERT_TRUE(CzytnikWav::wczytajPlik(plik.c_str(), l, r, fs));
+        EXPECT_EQ(fs, 44100.0);
+        ASSERT_EQ(l.size(), 1000u);
+        for (size_t i = 0; i < 1000; ++i) {
+            const float ol = p.tolerancja == 0.0f ? s.lewy[i] : std::clamp(s.lewy[i], -1.0f, 1.0f);
+            const float op = p.tolerancja == 0.0f ? s.prawy[i] : std::clamp(s.prawy[i], -1.0f, 1.0f);
+            ASSERT_NEAR(l[i], ol, p.tolerancja) << i;
+            ASSERT_NEAR(r[i], op, p.tolerancja) << i;
+        }
+    }
+}
+
+TEST_F(Renderer, MonoZasilaObieStrony) {
+    // A mono 16-bit file.
+    const std::string wejscie = sciezka("mono.wav");
+    Sygnal mono = krotkiSygnal(22050.0, 500, true);
+    std::string blad;
+    {
+        // Write stereo with equal sides, then rewrite the header as mono by hand is fiddly: build it
+        // directly.
+        std::string d = "RIFF";
+        auto u32 = [&d](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                d += char((v >> (8 * i)) & 0xFF);
+        };
+        auto u16 = [&d](uint16_t v) { d.append({char(v & 0xFF), char(v >> 8)}); };
+        u32(36 + 1000);
+        d += "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(22050);
+        u32(44100);
+        u16(2);
+        u16(16);
+        d += "data";
+        u32(1000);
+        for (float x : mono.lewy)
+            u16(uint16_t(int16_t(std::lround(x * 32767.0f))));
+        std::ofstream(wejscie, std::ios::binary) << d;
+    }
+    Sygnal s;
+    ASSERT_TRUE(wczytajWejscie(wejscie, s, blad)) << blad;
+    EXPECT_EQ(s.czestotliwosc, 22050.0);
+    EXPECT_EQ(s.lewy, s.prawy);
+
+    const std::string wyjscie = sciezka("wy.wav");
+    ASSERT_EQ(uruchomZ({"--ogon", "0", "--ustaw", "dub_wl=0", wejscie, wyjscie}), 0);
+    std::vector<float> l, r;
+    double fs = 0;
+    ASSERT_TRUE(CzytnikWav::wczytajPlik(wyjscie.c_str(), l, r, fs));
+    EXPECT_EQ(fs, 22050.0);
+    EXPECT_EQ(l.size(), 500u);
+}
+
+TEST_F(Renderer, BledneWejsciaKonczaSieKodem1IBezPlikuWyjsciowego) {
+    const std::string zlyWav = sciezka("zly.wav");
+    std::ofstream(zlyWav) << "to nie jest plik dzwiekowy, tylko tekst wystarczajaco dlugi, by miec 44 bajty";
+    const std::string katalogTylkoDoOdczytu = sciezka("ro");
+    ::mkdir(katalogTylkoDoOdczytu.c_str(), 0555);
+    const bool root = ::geteuid() == 0; // root writes anywhere; skip that case then
+
+    struct Przypadek {
+        std::vector<std::string> argumenty;
+        std::string wyjscie;
+        const char* fragment;
+    };
+    const std::string wy = sciezka("wy.wav");
+    std::vector<Przypadek> przypadki = {
+        {{sciezka("brak.wav"), wy}, wy, "nie można otworzyć pliku wejściowego"},
+        {{zlyWav, wy}, wy, "nie jest obsługiwanym plikiem WAV"},
+        {{katalog, wy}, wy, "jest katalogiem"},
+        {{"--ustaw", "xyz=1", "--demo", wy}, wy, "nieznany parametr"},
+        {{"--ustaw", "niskie=dużo", "--demo", wy}, wy, "nie jest liczbą"},
+        {{"--demo", sciezka("nie/ma/katalogu.wav")},
+         sciezka("nie/ma/katalogu.wav"),
+         "nie można zapisać pliku"},
+    };
+    if (!root)
+        przypadki.push_back({{"--demo", katalogTylkoDoOdczytu + "/x.wav"},
+                             katalogTylkoDoOdczytu + "/x.wav",
+                             "nie można zapisać pliku"});
+    for (const Przypadek& p : przypadki) {
+        std::string bledy;
+        EXPECT_EQ(uruchomZ(p.argumenty, &bledy), 1) << p.fragment;
+        EXPECT_NE(bledy.find("tembrio: błąd: "), std::string::npos) << bledy;
+        EXPECT_NE(bledy.find(p.fragment), std::string::npos) << bledy;
+        EXPECT_FALSE(istnieje(p.wyjscie)) << p.wyjscie;
+    }
+    // Nothing but the captured messages is left behind.
+    EXPECT_FALSE(istnieje(wy + ".tmp-" + std::to_string(::getpid())));
+}
+
+TEST_F(Renderer, NieudanyPlikPoglosuGraSerafeZOstrzezeniem) {
+    const std::string wy = sciezka("wy.wav");
+    const std::string ir = sciezka("nie-ma.wav");
+    std::string bledy;
+    ASSERT_EQ(uruchomZ({"--ogon", "0", "--ir", ir, "--zrodlo", "plik", "--demo", wy}, &bledy), 0);
+    EXPECT_NE(bledy.find("tembrio: ostrzeżenie: plik pogłosu \"" + ir + "\""), std::string::npos) << bledy;
+    EXPECT_NE(bledy.find("Serafa"), std::string::npos) << bledy;
+
+    // Same output as the church source.
+    const std::string wy2 = sciezka("wy2.wav");
+    ASSERT_EQ(uruchomZ({"--ogon", "0", "--zrodlo", "serafa", "--demo", wy2}), 0);
+    std::vector<float> l1, r1, l2, r2;
+    double fs;
+    ASSERT_TRUE(CzytnikWav::wczytajPlik(wy.c_str(), l1, r1, fs));
+    ASSERT_TRUE(CzytnikWav::wczytajPlik(wy2.c_str(), l2, r2, fs));
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(r1, r2);
+}
+
+TEST_F(Renderer, DemoIPomoc) {
+    const Sygnal demo = frazaDemo();
+    EXPECT_EQ(demo.czestotliwosc, 48000.0);
+    EXPECT_GT(demo.lewy.size(), 48000u * 3);
+    float szczyt = 0.0f;
+    for (float x : demo.lewy)
+        szczyt = std::max(szczyt, std::fabs(x));
+    EXPECT_FLOAT_EQ(szczyt, 0.5f);
+    const std::string pomoc = tekstPomocy();
+    EXPECT_NE(pomoc.find("Użycie: tembrio"), std::string::npos);
+    EXPECT_NE(pomoc.find("czas_echa"), std::string::npos);
+    EXPECT_NE(pomoc.find("Schola / kościół"), std::string::npos);
+    EXPECT_EQ(uruchomZ({"--pomoc"}), 0);
+}
