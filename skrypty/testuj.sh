@@ -36,17 +36,22 @@ TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tembrio_testy --gtest_filter="$f
 passed=$((passed + 1))
 
 echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_FUZZ=ON \
-  -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target $(cd tests/fuzz && ls *.cpp | sed 's/\.cpp$//')
-for cel in tests/fuzz/*.cpp; do
-  nazwa=$(basename "$cel" .cpp)
-  korpus="build-fuzz/korpus-$nazwa"
-  mkdir -p "$korpus"
-  [ -d "tests/fuzz/korpus/$nazwa" ] && cp -n tests/fuzz/korpus/"$nazwa"/* "$korpus"/ 2>/dev/null || true
-  "build-fuzz/tests/$nazwa" -max_total_time="$czas_fuzz" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    "$korpus" 2>&1 | tail -n 4
-  passed=$((passed + 1))
-done
+shopt -s nullglob
+cele=(tests/fuzz/*.cpp)
+if [ ${#cele[@]} -gt 0 ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_FUZZ=ON \
+    -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF >/dev/null
+  cmake --build build-fuzz -j"$jobs" --target $(for c in "${cele[@]}"; do basename "$c" .cpp; done)
+  for cel in "${cele[@]}"; do
+    nazwa=$(basename "$cel" .cpp)
+    korpus="build-fuzz/korpus-$nazwa"
+    mkdir -p "$korpus"
+    if [ -d "tests/fuzz/korpus/$nazwa" ]; then cp -n tests/fuzz/korpus/"$nazwa"/* "$korpus"/ 2>/dev/null || true; fi
+    echo "-- $nazwa"
+    "build-fuzz/tests/$nazwa" -max_total_time="$czas_fuzz" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$korpus" 2>&1 | tail -n 6
+    passed=$((passed + 1))
+  done
+fi
 
 echo "razem: $passed passed, 0 failed"
