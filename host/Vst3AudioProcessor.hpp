@@ -1,0 +1,40 @@
+// The audio-processor face of the component: made on the first request for it and shared.
+#pragma once
+
+#include "vst3/Vst3Interfaces.hpp"
+
+#include <atomic>
+
+namespace DISTRHO {
+
+class Vst3Component;
+
+class Vst3AudioProcessor final : public v3::IAudioProcessor {
+  public:
+    explicit Vst3AudioProcessor(Vst3Component& component) : component_(component) {}
+
+    v3::tresult V3_API queryInterface(const v3::TUID iid, void** obj) override; // any thread
+    uint32_t V3_API addRef() override;                                          // any thread
+    uint32_t V3_API release() override;                                         // any thread
+    // Main thread.
+    v3::tresult V3_API setBusArrangements(v3::SpeakerArrangement* inputs, int32_t numIns,
+                                          v3::SpeakerArrangement* outputs, int32_t numOuts) override;
+    v3::tresult V3_API getBusArrangement(v3::BusDirection dir, int32_t index,
+                                         v3::SpeakerArrangement& arr) override;
+    v3::tresult V3_API canProcessSampleSize(int32_t symbolicSampleSize) override;
+    uint32_t V3_API getLatencySamples() override;
+    v3::tresult V3_API setupProcessing(v3::ProcessSetup& setup) override;
+    // Main thread or audio thread.
+    v3::tresult V3_API setProcessing(v3::TBool state) override;
+    // Audio thread.
+    v3::tresult V3_API process(v3::ProcessData& data) override;
+    uint32_t V3_API getTailSamples() override; // main thread
+
+    int32_t references() const noexcept { return refcounter_; }
+
+  private:
+    Vst3Component& component_;
+    std::atomic<int32_t> refcounter_{0};
+};
+
+} // namespace DISTRHO

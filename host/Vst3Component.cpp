@@ -1,0 +1,134 @@
+#include "Vst3Component.hpp"
+
+#include "ConsoleOutput.hpp"
+#include "Vst3Factory.hpp"
+#include "Vst3Module.hpp"
+
+#include <cstring>
+
+namespace DISTRHO {
+
+Vst3Component::Vst3Component(v3::IHostApplication* hostApplication)
+    : hostApplicationFromFactory_(hostApplication) {
+    if (hostApplication != nullptr) hostApplication->addRef();
+}
+
+Vst3Component::~Vst3Component() {
+    delete processor_;
+    delete connection_;
+    vst3.reset();
+    if (hostApplicationFromInitialize_ != nullptr) hostApplicationFromInitialize_->release();
+    if (hostApplicationFromFactory_ != nullptr) hostApplicationFromFactory_->release();
+}
+
+v3::tresult Vst3Component::queryInterface(const v3::TUID iid, void** obj) {
+    DISTRHO_SAFE_ASSERT_RETURN(obj != nullptr, v3::kInvalidArgument);
+    if (v3::sameIid(iid, v3::iidFUnknown) || v3::sameIid(iid, v3::iidIPluginBase) ||
+        v3::sameIid(iid, v3::iidIComponent)) {
+        addRef();
+        *obj = static_cast<v3::IComponent*>(this);
+        return V3_OK;
+    }
+    if (v3::sameIid(iid, v3::iidIAudioProcessor)) {
+        if (processor_ == nullptr) processor_ = new Vst3AudioProcessor(*this);
+        processor_->addRef();
+        *obj = static_cast<v3::IAudioProcessor*>(processor_);
+        return V3_OK;
+    }
+    if (v3::sameIid(iid, v3::iidIConnectionPoint)) {
+        if (connection_ == nullptr) connection_ = new Vst3ConnectionPoint(vst3, *this);
+        connection_->addRef();
+        *obj = static_cast<v3::IConnectionPoint*>(connection_);
+        return V3_OK;
+    }
+    *obj = nullptr;
+    return v3::kNoInterface;
+}
+
+uint32_t Vst3Component::addRef() {
+    return uint32_t(++refcounter_);
+}
+
+uint32_t Vst3Component::release() {
+    const int32_t left = --refcounter_;
+    if (left > 0) return uint32_t(left);
+    // Sub-objects still held by the host keep the component until the factory goes.
+    if (processor_ != nullptr && processor_->references() > 0) {
+        d_stderr("DPF warning: asked to delete component while audio processor still active (refcount %d)",
+                 processor_->references());
+        Vst3Factory::deferDestruction(this);
+        return 0;
+    }
+    if (connection_ != nullptr && connection_->references() > 0) {
+        d_stderr("DPF warning: asked to delete component while connection point still active (refcount %d)",
+                 connection_->references());
+        Vst3Factory::deferDestruction(this);
+        return 0;
+    }
+    delete this;
+    return 0;
+}
+
+v3::tresult Vst3Component::initialize(v3::FUnknown* context) {
+    if (vst3 != nullptr) {
+        d_safe_assert("component->vst3 == nullptr", __FILE__, __LINE__);
+        return v3::kInvalidArgument;
+    }
+    vst3 = Vst3PluginPart::build(true, context, hostApplicationFromFactory_, hostApplicationFromInitialize_);
+    if (connection_ != nullptr && connection_->peer() != nullptr)
+        vst3->setConnectionFromCompToCtrl(connection_->peer());
+    return V3_OK;
+}
+
+v3::tresult Vst3Component::terminate() {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kInvalidArgument);
+    vst3.reset();
+    return V3_OK;
+}
+
+v3::tresult Vst3Component::getControllerClassId(v3::TUID classId) {
+    DISTRHO_SAFE_ASSERT_RETURN(classId != nullptr, v3::kInvalidArgument);
+    std::memcpy(classId, Vst3Module::controllerClassId(), sizeof(v3::TUID));
+    return V3_OK;
+}
+
+v3::tresult Vst3Component::setIoMode(v3::IoMode) {
+    return v3::kNotImplemented;
+}
+
+int32_t Vst3Component::getBusCount(v3::MediaType type, v3::BusDirection dir) {
+    return type == v3::kAudio && (dir == v3::kInput || dir == v3::kOutput) ? 1 : 0;
+}
+
+v3::tresult Vst3Component::getBusInfo(v3::MediaType type, v3::BusDirection dir, int32_t index,
+                                      v3::BusInfo& bus) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    return vst3->getBusInfo(type, dir, index, bus);
+}
+
+v3::tresult Vst3Component::getRoutingInfo(v3::RoutingInfo&, v3::RoutingInfo&) {
+    return v3::kNotImplemented;
+}
+
+v3::tresult Vst3Component::activateBus(v3::MediaType type, v3::BusDirection dir, int32_t index,
+                                       v3::TBool state) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    return vst3->activateBus(type, dir, index, state != 0);
+}
+
+v3::tresult Vst3Component::setActive(v3::TBool state) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    return vst3->setActive(state != 0);
+}
+
+v3::tresult Vst3Component::setState(v3::IBStream* state) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    return vst3->setState(state);
+}
+
+v3::tresult Vst3Component::getState(v3::IBStream* state) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    return vst3->getState(state);
+}
+
+} // namespace DISTRHO
