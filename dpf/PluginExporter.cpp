@@ -10,19 +10,7 @@ namespace DISTRHO {
 extern double d_nextSampleRate;
 extern uint32_t d_nextBufferSize;
 
-void d_stderr(const char* fmt, ...) {
-    std::fputs("[dpf] ", stderr);
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(stderr, fmt, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
-void d_safe_assert(const char* assertion, const char* file, int line) {
-    d_stderr("assertion failure: \"%s\" in file %s, line %i", assertion, file, line);
-}
+// d_stderr and d_safe_assert live in ConsoleOutput.cpp.
 
 PluginExporter::PluginExporter(double sampleRate, uint32_t bufferSize) {
     d_nextSampleRate = sampleRate;
