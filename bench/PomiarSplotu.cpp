@@ -100,6 +100,21 @@ BENCHMARK(ObliczenieKoscielnej)
     ->ArgsProduct({{0, 33, 100}, {44100, 48000, 96000}})
     ->Unit(benchmark::kMillisecond);
 
+// The engine's preparation alone (partition transforms), for the church response of size 100.
+void PrzygotowanieSplotu(benchmark::State& state) {
+    std::vector<float> L, R;
+    obliczOdpowiedzKoscielna(static_cast<float>(state.range(0)), FS, L, R);
+    auto s = std::make_unique<Splot>();
+    s->czestotliwosc = FS;
+    s->ustawTablice();
+    for (auto _ : state) {
+        s->przygotuj(L.data(), R.data(), L.size(), 1.0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["P"] = s->liczbaPartycji();
+}
+BENCHMARK(PrzygotowanieSplotu)->Arg(100)->Unit(benchmark::kMillisecond);
+
 // The church response alone, without the engine's preparation.
 void OdpowiedzKoscielnaSama(benchmark::State& state) {
     std::vector<float> L, R;

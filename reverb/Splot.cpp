@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // The hot loops come in three builds of the same template code: SSE2 (every x86-64), AVX and AVX-512F,
 // picked at run time. Every lane performs the same IEEE operations in the same order as the plain
@@ -29,42 +30,77 @@ template <class V, class T> inline __attribute__((always_inline)) void zapisz(T*
     __builtin_memcpy(p, &v, sizeof(V));
 }
 
-// One radix-2 stage of half-length h < W, lane by lane.
-inline __attribute__((always_inline)) void etapSkalarny(double* re, double* im, const double* wRe,
-                                                        const double* wIm, int32_t h, double znak) {
-    for (int32_t g = 0; g < N; g += 2 * h) {
-        for (int32_t k = 0; k < h; ++k) {
-            const double wr = wRe[h + k];
-            const double wi = znak * wIm[h + k];
-            const int32_t a = g + k, b = g + k + h;
-            const double tr = wr * re[b] - wi * im[b];
-            const double ti = wr * im[b] + wi * re[b];
-            re[b] = re[a] - tr;
-            im[b] = im[a] - ti;
-            re[a] = re[a] + tr;
-            im[a] = im[a] + ti;
+template <int W> using Vd = typename Wektor<double, W>::V;
+template <int W> using Mi = typename Wektor<long long, W>::V;
+
+constexpr long long odwrocBity(long long x, int bity) {
+    long long r = 0;
+    for (int b = 0; b < bity; ++b)
+        r |= ((x >> b) & 1) << (bity - 1 - b);
+    return r;
+}
+constexpr int log2(int x) {
+    return x <= 1 ? 0 : 1 + log2(x / 2);
+}
+
+// Lane permutation that reverses the bits of the lane index.
+template <int W, size_t... t>
+inline __attribute__((always_inline)) Mi<W> maskaOdwrotu(std::index_sequence<t...>) {
+    return Mi<W>{odwrocBity(static_cast<long long>(t), log2(W))...};
+}
+
+// One step of a W×W transpose: rows j and j + d (j mod 2d < d) swap their off-diagonal d×d blocks.
+constexpr long long indeksTranspozycji(int W, int d, bool drugi, int t) {
+    return (t % (2 * d)) < d ? (drugi ? t + d : t) : (drugi ? W + t : W + t - d);
+}
+template <int W, int d, bool drugi, size_t... t>
+inline __attribute__((always_inline)) Mi<W> maskaTranspozycji(std::index_sequence<t...>) {
+    return Mi<W>{indeksTranspozycji(W, d, drugi, static_cast<int>(t))...};
+}
+template <int W, int d> inline __attribute__((always_inline)) void transponuj(Vd<W>* X) {
+    if constexpr (d >= 1) {
+#pragma GCC unroll 8
+        for (int q = 0; q < W / 2; ++q) {
+            const int j = q / d * 2 * d + q % d;
+            const Vd<W> a = __builtin_shuffle(X[j], X[j + d],
+                                              maskaTranspozycji<W, d, false>(std::make_index_sequence<W>{}));
+            const Vd<W> b = __builtin_shuffle(X[j], X[j + d],
+                                              maskaTranspozycji<W, d, true>(std::make_index_sequence<W>{}));
+            X[j] = a;
+            X[j + d] = b;
         }
+        transponuj<W, d / 2>(X);
     }
 }
 
-// In-place radix-2 decimation-in-time FFT of size 1024 on data already in bit-reversed order. wRe/wIm hold
-// the twiddles per stage (c, s at index h + k for the stage of half h); the inverse uses the conjugate.
-// With `tylkoGornaRzeczywista` the last stage writes only the real parts of the upper half.
+// Radix-2 decimation-in-time FFT of size 1024: the butterflies of the in-place algorithm (bit-reversal
+// swaps, then stages of half h = 1 … 512, t = w × x[b], x[b] = x[a] − t, x[a] = x[a] + t), each with the
+// same operands and twiddle, only in another memory layout. Element i lives at row i mod R, lane i / R
+// (R = 1024 / W) while the stages h < R pair rows in whole vectors with one twiddle for all lanes; the
+// last log2(W) stages pair lanes, so each block of W rows is transposed in registers and finished there.
+// Input in natural order (weIm null means all imaginary parts +0), output in natural order; the output
+// may be the input. With `tylkoGornaRzeczywista` only the real parts of the upper half are produced.
 template <int W>
-inline __attribute__((always_inline)) void fft(double* re, double* im, const double* wRe, const double* wIm,
-                                               bool odwrotna, bool tylkoGornaRzeczywista) {
-    using V = typename Wektor<double, W>::V;
-    // wi × x is computed as (±s) × x: negating s first is exact, so the inverse needs no table of its own.
+inline __attribute__((always_inline)) void
+fft(const double* weRe, const double* weIm, double* tRe, double* tIm, double* wyRe, double* wyIm,
+    const int32_t* odwrot, const double* wRe, const double* wIm, bool odwrotna, bool tylkoGornaRzeczywista) {
+    using V = Vd<W>;
+    constexpr int32_t R = N / W;
+    // The inverse uses the conjugate twiddle: (−s) × x, negating s first is exact.
     const double znak = odwrotna ? -1.0 : 1.0;
-    int32_t h = 1;
-    for (; h < W && h < N / 2; h *= 2)
-        etapSkalarny(re, im, wRe, wIm, h, znak);
-    for (; h < N / 2; h *= 2) {
-        for (int32_t g = 0; g < N; g += 2 * h) {
-            for (int32_t k = 0; k < h; k += W) {
-                const V wr = wczytaj<V>(wRe + h + k);
-                const V wi = wczytaj<V>(wIm + h + k) * znak;
-                double *ar = re + g + k, *ai = im + g + k, *br = ar + h, *bi = ai + h;
+    const Mi<W> mOdwrot = maskaOdwrotu<W>(std::make_index_sequence<W>{});
+    // Row r, lane l holds input element rev(l·R + r) = rev(r) + rev_W(l): W neighbours, lanes permuted.
+    for (int32_t r = 0; r < R; ++r) {
+        const int32_t baza = odwrot[r];
+        zapisz(tRe + r * W, __builtin_shuffle(wczytaj<V>(weRe + baza), mOdwrot));
+        zapisz(tIm + r * W, weIm ? __builtin_shuffle(wczytaj<V>(weIm + baza), mOdwrot) : V{});
+    }
+    for (int32_t h = 1; h < R; h *= 2) {
+        for (int32_t g = 0; g < R; g += 2 * h) {
+            for (int32_t k = 0; k < h; ++k) {
+                const double wr = wRe[h + k];
+                const double wi = znak * wIm[h + k];
+                double *ar = tRe + (g + k) * W, *ai = tIm + (g + k) * W, *br = ar + h * W, *bi = ai + h * W;
                 const V xr = wczytaj<V>(br), xi = wczytaj<V>(bi);
                 const V tr = wr * xr - wi * xi;
                 const V ti = wr * xi + wi * xr;
@@ -76,47 +112,95 @@ inline __attribute__((always_inline)) void fft(double* re, double* im, const dou
             }
         }
     }
-    // Last stage, h = 512, one group.
-    for (int32_t k = 0; k < h; k += W) {
-        const V wr = wczytaj<V>(wRe + h + k);
-        const V wi = wczytaj<V>(wIm + h + k) * znak;
-        double *ar = re + k, *ai = im + k, *br = ar + h, *bi = ai + h;
-        const V xr = wczytaj<V>(br), xi = wczytaj<V>(bi);
-        const V tr = wr * xr - wi * xi;
-        const V yr = wczytaj<V>(ar);
-        zapisz(br, yr - tr);
-        if (!tylkoGornaRzeczywista) {
-            const V ti = wr * xi + wi * xr;
-            const V yi = wczytaj<V>(ai);
-            zapisz(bi, yi - ti);
-            zapisz(ar, yr + tr);
-            zapisz(ai, yi + ti);
+    for (int32_t r0 = 0; r0 < R; r0 += W) {
+        V Yr[W], Yi[W];
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) {
+            Yr[j] = wczytaj<V>(tRe + (r0 + j) * W);
+            Yi[j] = wczytaj<V>(tIm + (r0 + j) * W);
+        }
+        transponuj<W, W / 2>(Yr);
+        transponuj<W, W / 2>(Yi); // Y[l] lane j = element l·R + r0 + j
+#pragma GCC unroll 8
+        for (int m = 1; m < W; m *= 2) {
+            const int32_t h = m * R;
+            const bool tylkoRe = tylkoGornaRzeczywista && 2 * m == W;
+#pragma GCC unroll 8
+            for (int q = 0; q < W / 2; ++q) {
+                const int l = q / m * 2 * m + q % m; // lanes l and l + m pair up
+                const int32_t k = q % m * R + r0;
+                const V wr = wczytaj<V>(wRe + h + k);
+                const V wi = znak * wczytaj<V>(wIm + h + k);
+                const V tr = wr * Yr[l + m] - wi * Yi[l + m];
+                if (tylkoRe) {
+                    Yr[l + m] = Yr[l] - tr;
+                    continue;
+                }
+                const V ti = wr * Yi[l + m] + wi * Yr[l + m];
+                Yr[l + m] = Yr[l] - tr;
+                Yi[l + m] = Yi[l] - ti;
+                Yr[l] = Yr[l] + tr;
+                Yi[l] = Yi[l] + ti;
+            }
+        }
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) {
+            if (tylkoGornaRzeczywista && l < W / 2) continue;
+            zapisz(wyRe + l * R + r0, Yr[l]);
+            if (!tylkoGornaRzeczywista) zapisz(wyIm + l * R + r0, Yi[l]);
         }
     }
 }
 
 // Spectral multiply-accumulate over all partitions, both sides in one pass over the delay line:
-// sum[k] += H_p[k] × X_slot[k], p ascending, slot = (position + p) mod P.
+// sum[k] += H_p[k] × X_slot[k], p ascending, slot = (position + p) mod P. Partitions go four at a time
+// so the sums stay in registers across them; each bin still adds its products in ascending p.
+template <int W, int T>
+inline __attribute__((always_inline)) void mnozKafel(double* sumy, const double* const* H,
+                                                     const double* const* X) {
+    using V = Vd<W>;
+    double *sLr = sumy, *sLi = sumy + S, *sRr = sumy + 2 * S, *sRi = sumy + 3 * S;
+    for (int32_t k = 0; k < S; k += W) {
+        V aLr = wczytaj<V>(sLr + k), aLi = wczytaj<V>(sLi + k);
+        V aRr = wczytaj<V>(sRr + k), aRi = wczytaj<V>(sRi + k);
+        for (int t = 0; t < T; ++t) {
+            const V xr = wczytaj<V>(X[t] + k), xi = wczytaj<V>(X[t] + S + k);
+            const V lr = wczytaj<V>(H[t] + k), li = wczytaj<V>(H[t] + S + k);
+            const V rr = wczytaj<V>(H[t] + 2 * S + k), ri = wczytaj<V>(H[t] + 3 * S + k);
+            aLr = aLr + (lr * xr - li * xi);
+            aLi = aLi + (lr * xi + li * xr);
+            aRr = aRr + (rr * xr - ri * xi);
+            aRi = aRi + (rr * xi + ri * xr);
+        }
+        zapisz(sLr + k, aLr);
+        zapisz(sLi + k, aLi);
+        zapisz(sRr + k, aRr);
+        zapisz(sRi + k, aRi);
+    }
+}
+
 template <int W>
 inline __attribute__((always_inline)) void mnozWidma(double* sumy, const double* widma, const double* linia,
                                                      int32_t P, int32_t pozycja) {
-    using V = typename Wektor<double, W>::V;
+    constexpr int T = 4;
     std::memset(sumy, 0, sizeof(double) * 4 * S);
-    double *sLr = sumy, *sLi = sumy + S, *sRr = sumy + 2 * S, *sRi = sumy + 3 * S;
     int32_t slot = pozycja;
-    for (int32_t p = 0; p < P; ++p) {
-        const double* H = widma + static_cast<size_t>(p) * 4 * S;
-        const double* X = linia + static_cast<size_t>(slot) * 2 * S;
-        for (int32_t k = 0; k < S; k += W) {
-            const V xr = wczytaj<V>(X + k), xi = wczytaj<V>(X + S + k);
-            const V lr = wczytaj<V>(H + k), li = wczytaj<V>(H + S + k);
-            const V rr = wczytaj<V>(H + 2 * S + k), ri = wczytaj<V>(H + 3 * S + k);
-            zapisz(sLr + k, wczytaj<V>(sLr + k) + (lr * xr - li * xi));
-            zapisz(sLi + k, wczytaj<V>(sLi + k) + (lr * xi + li * xr));
-            zapisz(sRr + k, wczytaj<V>(sRr + k) + (rr * xr - ri * xi));
-            zapisz(sRi + k, wczytaj<V>(sRi + k) + (rr * xi + ri * xr));
+    int32_t p = 0;
+    const double* H[T];
+    const double* X[T];
+    for (; p + T <= P; p += T) {
+        for (int t = 0; t < T; ++t) {
+            H[t] = widma + static_cast<size_t>(p + t) * 4 * S;
+            X[t] = linia + static_cast<size_t>(slot) * 2 * S;
+            if (++slot == P) slot = 0;
         }
+        mnozKafel<W, T>(sumy, H, X);
+    }
+    for (; p < P; ++p) {
+        H[0] = widma + static_cast<size_t>(p) * 4 * S;
+        X[0] = linia + static_cast<size_t>(slot) * 2 * S;
         if (++slot == P) slot = 0;
+        mnozKafel<W, 1>(sumy, H, X);
     }
 }
 
@@ -160,15 +244,17 @@ inline __attribute__((always_inline)) void glowa(const float* x, const float* hL
 } // namespace
 
 struct JadraSplotu {
-    void (*fft)(double*, double*, const double*, const double*, bool, bool);
+    void (*fft)(const double*, const double*, double*, double*, double*, double*, const int32_t*,
+                const double*, const double*, bool, bool);
     void (*mnozWidma)(double*, const double*, const double*, int32_t, int32_t);
     void (*glowa)(const float*, const float*, const float*, float*, float*, int32_t);
 };
 
 namespace {
 
-void fftSse2(double* re, double* im, const double* wRe, const double* wIm, bool o, bool t) {
-    fft<2>(re, im, wRe, wIm, o, t);
+void fftSse2(const double* a, const double* b, double* c, double* d, double* e, double* f, const int32_t* o,
+             const double* wr, const double* wi, bool odw, bool g) {
+    fft<2>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
 void mnozSse2(double* s, const double* w, const double* l, int32_t P, int32_t p) {
     mnozWidma<2>(s, w, l, P, p);
@@ -177,9 +263,10 @@ void glowaSse2(const float* x, const float* hL, const float* hR, float* sL, floa
     glowa<4>(x, hL, hR, sL, sR, m);
 }
 
-__attribute__((target("avx"))) void fftAvx(double* re, double* im, const double* wRe, const double* wIm,
-                                           bool o, bool t) {
-    fft<4>(re, im, wRe, wIm, o, t);
+__attribute__((target("avx"))) void fftAvx(const double* a, const double* b, double* c, double* d, double* e,
+                                           double* f, const int32_t* o, const double* wr, const double* wi,
+                                           bool odw, bool g) {
+    fft<4>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
 __attribute__((target("avx"))) void mnozAvx(double* s, const double* w, const double* l, int32_t P,
                                             int32_t p) {
@@ -190,9 +277,10 @@ __attribute__((target("avx"))) void glowaAvx(const float* x, const float* hL, co
     glowa<8>(x, hL, hR, sL, sR, m);
 }
 
-__attribute__((target("avx512f"))) void fftAvx512(double* re, double* im, const double* wRe,
-                                                  const double* wIm, bool o, bool t) {
-    fft<8>(re, im, wRe, wIm, o, t);
+__attribute__((target("avx512f"))) void fftAvx512(const double* a, const double* b, double* c, double* d,
+                                                  double* e, double* f, const int32_t* o, const double* wr,
+                                                  const double* wi, bool odw, bool g) {
+    fft<8>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
 __attribute__((target("avx512f"))) void mnozAvx512(double* s, const double* w, const double* l, int32_t P,
                                                    int32_t p) {
@@ -281,21 +369,23 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
 
     P_ = a <= static_cast<size_t>(N) ? 1 : static_cast<int32_t>((a - 1) / B);
     const size_t nP = static_cast<size_t>(P_);
-    widma_.assign(nP * 4 * S, 0.0);
+    widma_.resize(nP * 4 * S); // every element, padding included, is written below
     linia_.assign(nP * 2 * S, 0.0);
     const float* strony[2] = {lewa, prawa};
     for (int32_t strona = 0; strona < 2; ++strona) {
         for (size_t p = 0; p < nP; ++p) {
-            // Taps go straight to their bit-reversed slots; the upper half and all imaginary parts are zero.
-            std::fill(std::begin(roboczeRe_), std::end(roboczeRe_), 0.0);
-            std::fill(std::begin(roboczeIm_), std::end(roboczeIm_), 0.0);
+            // Taps 512(p+1) … 512(p+1)+511 scaled, zeros after them; all imaginary parts zero.
             const size_t poczatek = B * (p + 1);
-            for (int32_t k = 0; k < B && poczatek + k < a; ++k)
-                roboczeRe_[odwrot_[k]] = strony[strona][poczatek + k] * J;
-            jadra_->fft(roboczeRe_, roboczeIm_, czynnikRe_.data(), czynnikIm_.data(), false, false);
+            const size_t ile = poczatek < a ? std::min<size_t>(B, a - poczatek) : 0;
+            for (size_t k = 0; k < ile; ++k)
+                widmoRe_[k] = strony[strona][poczatek + k] * J;
+            std::fill(widmoRe_ + ile, widmoRe_ + N, 0.0);
+            fft(widmoRe_, nullptr, widmoRe_, widmoIm_, false, false);
             double* H = widma_.data() + p * 4 * S + static_cast<size_t>(strona) * 2 * S;
-            std::memcpy(H, roboczeRe_, sizeof(double) * (B + 1));
-            std::memcpy(H + S, roboczeIm_, sizeof(double) * (B + 1));
+            std::memcpy(H, widmoRe_, sizeof(double) * (B + 1));
+            std::memcpy(H + S, widmoIm_, sizeof(double) * (B + 1));
+            std::fill(H + B + 1, H + S, 0.0);
+            std::fill(H + S + B + 1, H + 2 * S, 0.0);
         }
     }
     pozycjaLinii_ = 0;
@@ -305,20 +395,20 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
     pozycja_ = 0;
 }
 
+void Splot::fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
+                bool tylkoGornaRzeczywista) noexcept {
+    jadra_->fft(weRe, weIm, roboczeRe_, roboczeIm_, wyRe, wyIm, odwrot_.data(), czynnikRe_.data(),
+                czynnikIm_.data(), odwrotna, tylkoGornaRzeczywista);
+}
+
 void Splot::krokBlokowy() noexcept {
-    for (int32_t i = 0; i < N; ++i) {
-        roboczeRe_[i] = ramka_[odwrot_[i]];
-        roboczeIm_[i] = 0.0;
-    }
+    fft(ramka_, nullptr, widmoRe_, widmoIm_, false, false);
     std::memcpy(ramka_, ramka_ + B, sizeof(double) * B);
-    const double* wRe = czynnikRe_.data();
-    const double* wIm = czynnikIm_.data();
-    jadra_->fft(roboczeRe_, roboczeIm_, wRe, wIm, false, false);
 
     pozycjaLinii_ = (pozycjaLinii_ + P_ - 1) % P_;
     double* X = linia_.data() + static_cast<size_t>(pozycjaLinii_) * 2 * S;
-    std::memcpy(X, roboczeRe_, sizeof(double) * (B + 1));
-    std::memcpy(X + S, roboczeIm_, sizeof(double) * (B + 1));
+    std::memcpy(X, widmoRe_, sizeof(double) * (B + 1));
+    std::memcpy(X + S, widmoIm_, sizeof(double) * (B + 1));
 
     jadra_->mnozWidma(sumy_, widma_.data(), linia_.data(), P_, pozycjaLinii_);
 
@@ -326,21 +416,17 @@ void Splot::krokBlokowy() noexcept {
     for (int32_t strona = 0; strona < 2; ++strona) {
         const double* sRe = sumy_ + strona * 2 * S;
         const double* sIm = sRe + S;
-        // Bins 513…1023 mirror 511…1 conjugated; filled straight into bit-reversed order.
-        for (int32_t i = 0; i < N; ++i) {
-            const int32_t k = odwrot_[i];
-            if (k <= B) {
-                roboczeRe_[i] = sRe[k];
-                roboczeIm_[i] = sIm[k];
-            } else {
-                roboczeRe_[i] = sRe[N - k];
-                roboczeIm_[i] = -sIm[N - k];
-            }
+        // Bins 513…1023 mirror 511…1 conjugated.
+        std::memcpy(widmoRe_, sRe, sizeof(double) * (B + 1));
+        std::memcpy(widmoIm_, sIm, sizeof(double) * (B + 1));
+        for (int32_t k = B + 1; k < N; ++k) {
+            widmoRe_[k] = sRe[N - k];
+            widmoIm_[k] = -sIm[N - k];
         }
-        jadra_->fft(roboczeRe_, roboczeIm_, wRe, wIm, true, true);
+        fft(widmoRe_, widmoIm_, widmoRe_, widmoIm_, true, true);
         float* wy = wyjscia[strona];
         for (int32_t e = 0; e < B; ++e)
-            wy[e] = static_cast<float>(roboczeRe_[B + e] * 0.0009765625);
+            wy[e] = static_cast<float>(widmoRe_[B + e] * 0.0009765625);
     }
 }
 

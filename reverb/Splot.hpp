@@ -46,6 +46,8 @@ class Splot {
     using Tablica = std::vector<double, Wyrownany<double>>;
 
     void krokBlokowy() noexcept;
+    void fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
+             bool tylkoGornaRzeczywista) noexcept;
 
     const struct JadraSplotu* jadra_ = nullptr; // vector code chosen for this machine
     int32_t rozmiarFft_ = 0;
@@ -70,7 +72,9 @@ class Splot {
     alignas(64) float wyjscieR_[B] = {};
     int32_t pozycja_ = 0;
 
-    alignas(64) double roboczeRe_[N] = {};
+    alignas(64) double roboczeRe_[N] = {}; // FFT work, in its own layout
     alignas(64) double roboczeIm_[N] = {};
+    alignas(64) double widmoRe_[N] = {}; // FFT input and output in natural order
+    alignas(64) double widmoIm_[N] = {};
     alignas(64) double sumy_[4 * S] = {}; // left re, left im, right re, right im
 };
