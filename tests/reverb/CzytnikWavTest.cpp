@@ -181,6 +181,9 @@ TEST(CzytnikWav, BadHeadersAndFormatsFail) {
         {"chunk size 0xFFFFFFFF", ogromnyFragment, BladWav::nieWav},
         {"chunk size 0xFFFFFFF0", drugiOgromny, BladWav::nieWav},
         {"ADPCM", obrazWav(trescFormatu(2, 2, 44100, 16), dane), BladWav::formatProbek},
+        // The sub-format would lie past the chunk, in the first sample (1): the tag stays 0xFFFE.
+        {"extensible tag in a 16-byte chunk", obrazWav(trescFormatu(0xFFFE, 2, 44100, 16), dane),
+         BladWav::formatProbek},
         {"extensible ADPCM", obrazWav(trescFormatu(0, 2, 44100, 16, 2), dane), BladWav::formatProbek},
         {"zero channels", obrazWav(trescFormatu(1, 0, 44100, 16), dane), BladWav::formatProbek},
         {"4 bits", obrazWav(trescFormatu(1, 2, 44100, 4), dane), BladWav::formatProbek},

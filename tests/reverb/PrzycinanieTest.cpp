@@ -68,18 +68,22 @@ TEST(Przycinanie, OnsetOnEitherChannelCutsBothAtTheSamePoint) {
 TEST(Przycinanie, LongLeadInSetsTheNoiseFloor) {
     struct Przypadek {
         const char* opis;
-        float szumPrzed, ogon;
+        float szumPrzed;
+        size_t szumOd; // the lead-in is silent before this sample
+        float ogon;
         size_t dlugosc;
     } przypadki[] = {
-        {"digital silence before: threshold -66 dB, quiet tail stays", 0.0f, 0.002f, 30 * okno48},
-        {"digital silence before: tail below -66 dB goes", 0.0f, 0.0001f, 10 * okno48},
-        {"noise before: tail below 2.5 x its level goes", 0.001f, 0.002f, 10 * okno48},
+        {"digital silence before: threshold -66 dB, quiet tail stays", 0.0f, 0, 0.002f, 30 * okno48},
+        {"digital silence before: tail below -66 dB goes", 0.0f, 0, 0.0001f, 10 * okno48},
+        {"noise before: tail below 2.5 x its level goes", 0.001f, 0, 0.002f, 10 * okno48},
+        // 25 windows measured, 11 of them noisy: the median is silence. With the last 50 ms it would not be.
+        {"noise only late in the lead-in", 0.004f, 14 * okno48, 0.002f, 30 * okno48},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.opis);
         const size_t o = 14400; // 300 ms
         Para x{std::vector<float>(o + 30 * okno48), std::vector<float>(o + 30 * okno48)};
-        wypelnij(x, 0, o, p.szumPrzed);
+        wypelnij(x, p.szumOd, o - p.szumOd, p.szumPrzed);
         wypelnij(x, o, 10 * okno48, 0.01f);
         wypelnij(x, o + 10 * okno48, 20 * okno48, p.ogon);
         x.lewa[o] = 1.0f;
@@ -101,21 +105,60 @@ TEST(Przycinanie, EndOfTheRecordingSetsTheNoiseFloor) {
     struct Przypadek {
         const char* opis;
         float przedOstatnimi, ostatnie;
+        float
+            coDrugieOkno; // when non-zero, every second window of the stretch before the last has this level
         size_t dlugosc;
     } przypadki[] = {
-        {"stationary noise at the end is cut", 0.002f, 0.002f, 10 * okno48},
-        {"still decaying at the end: nothing is cut", 0.004f, 0.002f, 10 * okno48 + 2 * odcinek48},
-        {"ends in digital silence: only the silence goes", 0.002f, 0.0f, 10 * okno48 + odcinek48},
+        {"stationary noise at the end is cut", 0.002f, 0.002f, 0.0f, 10 * okno48},
+        {"still decaying at the end: nothing is cut", 0.004f, 0.002f, 0.0f, 10 * okno48 + 2 * odcinek48},
+        {"ends in digital silence: only the silence goes", 0.002f, 0.0f, 0.0f, 10 * okno48 + odcinek48},
+        // Levels exact in binary: 0.75 is exactly 1.5 x 0.5; the floor 1.25 then takes all but the first
+        // window.
+        {"exactly 1.5 times louder before: still stationary", 0.75f, 0.5f, 0.0f, okno48},
+        // 30 windows, half 0.001 and half 0.003: the median is the upper middle one, 0.003 (> 1.5 x 0.001).
+        {"even window count: upper middle level", 0.001f, 0.001f, 0.003f, 10 * okno48 + 2 * odcinek48},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.opis);
-        const size_t n = 10 * okno48 + 2 * odcinek48;
+        const size_t n = 10 * okno48 + 2 * odcinek48, oknaOdcinka = odcinek48 / okno48;
         Para x{std::vector<float>(n), std::vector<float>(n)};
         wypelnij(x, 0, 10 * okno48, 0.01f);
-        wypelnij(x, 10 * okno48, odcinek48, p.przedOstatnimi);
-        wypelnij(x, 10 * okno48 + odcinek48, odcinek48, p.ostatnie);
+        for (size_t k = 0; k < 2 * oknaOdcinka; ++k) {
+            float poziom = k < oknaOdcinka ? p.przedOstatnimi : p.ostatnie;
+            if (k < oknaOdcinka && (k & 1) && p.coDrugieOkno != 0.0f) poziom = p.coDrugieOkno;
+            wypelnij(x, (10 + k) * okno48, okno48, poziom);
+        }
         x.prawa[0] = -1.0f;
         EXPECT_EQ(przytnij(x, sr48).lewa.size(), p.dlugosc);
+    }
+}
+
+// 200 ms of silence, then the response: both measured stretches start at the onset at the earliest.
+TEST(Przycinanie, ShortRecordingMeasuresItsEndFromTheOnset) {
+    struct Przypadek {
+        const char* opis;
+        std::vector<std::pair<size_t, float>> odcinki; // (windows, level) after the onset
+        size_t dlugosc;
+    } przypadki[] = {
+        // 20 windows after the onset, none before the last 300 ms: N1 = 0.01, N2 = 0, floor 0.025.
+        {"no stretch before the last", {{10, 0.01f}, {10, 0.003f}}, okno48},
+        // The stretch before holds the 20 windows after the onset only: N2 = 0.006 > 1.5 x N1 = 0.0045.
+        {"stretch before starts at the onset", {{10, 0.006f}, {10, 0.002f}, {30, 0.003f}}, 50 * okno48},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        const size_t o = 20 * okno48;
+        Para x{std::vector<float>(o), std::vector<float>(o)};
+        for (const auto& [okna, poziom] : p.odcinki) {
+            const size_t od = x.lewa.size();
+            x.lewa.resize(od + okna * okno48);
+            x.prawa.resize(od + okna * okno48);
+            wypelnij(x, od, okna * okno48, poziom);
+        }
+        x.lewa[o] = 1.0f;
+        const Para y = przytnij(x, sr48);
+        ASSERT_EQ(y.lewa.size(), p.dlugosc);
+        EXPECT_EQ(y.lewa[0], 1.0f);
     }
 }
 
