@@ -44,6 +44,7 @@ class Vst3PluginPart : private StateChunkReader::Target {
     double plainToNormalized(uint32_t rindex, double plain) const;
     double normalizedToPlain(uint32_t rindex, double normalized) const;
     float cachedValue(uint32_t rindex) const { return fCachedParameterValues[rindex]; }
+    const std::map<std::string, std::string>& stateMap() const noexcept { return fStateMap; }
 
     // ---- saved chunk (main thread) ----
     v3::tresult getState(v3::IBStream* stream);

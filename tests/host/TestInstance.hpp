@@ -1,0 +1,47 @@
+// One plug-in instance driven the way a host drives it: the factory from GetPluginFactory, a component
+// with its audio processor and a controller, both initialised with the test host application, their
+// connection points joined directly, and the test component handler set.
+#pragma once
+
+#include "TestComponentHandler.hpp"
+#include "TestHostApplication.hpp"
+#include "TestParameterChanges.hpp"
+#include "TestStream.hpp"
+
+#include <string>
+#include <vector>
+
+namespace testhost {
+
+using GetFactoryFunction = v3::IPluginFactory* (*)();
+
+class TestInstance {
+  public:
+    explicit TestInstance(GetFactoryFunction getFactory);
+    ~TestInstance();
+    TestInstance(const TestInstance&) = delete;
+    TestInstance& operator=(const TestInstance&) = delete;
+
+    bool ok() const { return component != nullptr && processor != nullptr && controller != nullptr; }
+
+    // setupProcessing with 32-bit samples (or the given size), then bus arrangements stereo/stereo.
+    v3::tresult setup(double sampleRate, int32_t maxBlock, int32_t sampleSize = v3::kSample32);
+    // One process call over stereo buffers (input may be empty: no input bus given).
+    v3::tresult process(std::vector<float>* inL, std::vector<float>* inR, std::vector<float>& outL,
+                        std::vector<float>& outR, int32_t frames, TestParameterChanges* inChanges = nullptr,
+                        TestParameterChanges* outChanges = nullptr, int32_t sampleSize = v3::kSample32);
+    // The processor's chunk, or the error of getState in `result`.
+    std::string chunk(v3::tresult* result = nullptr);
+    v3::tresult loadChunk(const std::string& bytes, size_t maxPerRead = size_t(-1));
+
+    TestHostApplication application;
+    TestComponentHandler handler;
+    v3::IPluginFactory3* factory = nullptr;
+    v3::IComponent* component = nullptr;
+    v3::IAudioProcessor* processor = nullptr;
+    v3::IEditController* controller = nullptr;
+    v3::IConnectionPoint* componentPoint = nullptr;
+    v3::IConnectionPoint* controllerPoint = nullptr;
+};
+
+} // namespace testhost
