@@ -65,21 +65,30 @@ void przepuscSekunde(benchmark::State& state, Splot& s) {
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Second argument: the widest vector code allowed (0 SSE2, 1 AVX, 2 AVX-512F), to compare the builds.
 void SplotKoscielny(benchmark::State& state) {
+    state.counters["wektory"] = Splot::ograniczSciezke(static_cast<int>(state.range(1)));
     auto s = std::make_unique<Splot>();
     przygotujKoscielna(*s, static_cast<float>(state.range(0)), FS);
     state.counters["P"] = s->liczbaPartycji();
     przepuscSekunde(state, *s);
+    Splot::ograniczSciezke(2);
 }
-BENCHMARK(SplotKoscielny)->Arg(0)->Arg(33)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplotKoscielny)
+    ->ArgsProduct({{0, 33, 100}, {2}})
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void SplotSala(benchmark::State& state) {
+    state.counters["wektory"] = Splot::ograniczSciezke(static_cast<int>(state.range(0)));
     auto s = std::make_unique<Splot>();
     przygotujSale(*s);
     state.counters["P"] = s->liczbaPartycji();
     przepuscSekunde(state, *s);
+    Splot::ograniczSciezke(2);
 }
-BENCHMARK(SplotSala)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplotSala)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // What a size-knob move costs: the church response, the table set-up and the preparation. The sequences
 // and the engine are reused between computations, as the engine reuses its own.

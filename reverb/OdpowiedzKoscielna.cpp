@@ -13,6 +13,41 @@ inline float szum(uint32_t& s) noexcept {
     return static_cast<float>(s >> 8) * 1.1920928955078125e-07f - 1.0f;
 }
 
+// The generator is linear over GF(2): n steps are one 32×32 bit matrix, raised to the n-th power by
+// squaring. Column b of a matrix is the image of bit b.
+struct Macierz {
+    uint32_t kolumna[32];
+};
+
+uint32_t zastosuj(const Macierz& m, uint32_t x) noexcept {
+    uint32_t wynik = 0;
+    for (int b = 0; b < 32; ++b)
+        if (x >> b & 1u) wynik ^= m.kolumna[b];
+    return wynik;
+}
+
+Macierz zloz(const Macierz& a, const Macierz& b) noexcept {
+    Macierz wynik;
+    for (int k = 0; k < 32; ++k)
+        wynik.kolumna[k] = zastosuj(a, b.kolumna[k]);
+    return wynik;
+}
+
+// The state after n steps from s, without running them one by one.
+uint32_t przeskocz(uint32_t s, size_t n) noexcept {
+    Macierz krok;
+    for (int b = 0; b < 32; ++b) {
+        uint32_t x = 1u << b;
+        szum(x);
+        krok.kolumna[b] = x;
+    }
+    for (; n > 0; n >>= 1) {
+        if (n & 1) s = zastosuj(krok, s);
+        krok = zloz(krok, krok);
+    }
+    return s;
+}
+
 } // namespace
 
 // Both sides run in one pass so the envelope and brightness factors, which depend only on the sample
@@ -25,9 +60,7 @@ void obliczOdpowiedzKoscielna(float wielkosc, double czestotliwosc, std::vector<
     prawa.resize(n);
 
     uint32_t sL = 777;
-    uint32_t sR = 777;
-    for (size_t i = 0; i < n; ++i)
-        szum(sR);
+    uint32_t sR = przeskocz(777, n); // where the left side's n draws end
 
     // Once e^(−0.9 t) is clearly below the threshold it stays there (it only falls), and k is 0.04.
     constexpr double prog = 0.072727272727272724;

@@ -163,6 +163,7 @@ inline __attribute__((always_inline)) void mnozKafel(double* sumy, const double*
     for (int32_t k = 0; k < S; k += W) {
         V aLr = wczytaj<V>(sLr + k), aLi = wczytaj<V>(sLi + k);
         V aRr = wczytaj<V>(sRr + k), aRi = wczytaj<V>(sRi + k);
+#pragma GCC unroll 8
         for (int t = 0; t < T; ++t) {
             const V xr = wczytaj<V>(X[t] + k), xi = wczytaj<V>(X[t] + S + k);
             const V lr = wczytaj<V>(H[t] + k), li = wczytaj<V>(H[t] + S + k);
@@ -177,6 +178,17 @@ inline __attribute__((always_inline)) void mnozKafel(double* sumy, const double*
         zapisz(sRr + k, aRr);
         zapisz(sRi + k, aRi);
     }
+}
+
+// wy[k] = z[k] × J in double precision.
+template <int W>
+inline __attribute__((always_inline)) void skaluj(const float* z, size_t ile, double J, double* wy) {
+    using Vf = typename Wektor<float, W>::V;
+    size_t k = 0;
+    for (; k + W <= ile; k += W)
+        zapisz(wy + k, __builtin_convertvector(wczytaj<Vf>(z + k), Vd<W>) * J);
+    for (; k < ile; ++k)
+        wy[k] = z[k] * J;
 }
 
 template <int W>
@@ -248,6 +260,7 @@ struct JadraSplotu {
                 const double*, const double*, bool, bool);
     void (*mnozWidma)(double*, const double*, const double*, int32_t, int32_t);
     void (*glowa)(const float*, const float*, const float*, float*, float*, int32_t);
+    void (*skaluj)(const float*, size_t, double, double*);
 };
 
 namespace {
@@ -263,6 +276,13 @@ void glowaSse2(const float* x, const float* hL, const float* hR, float* sL, floa
     glowa<4>(x, hL, hR, sL, sR, m);
 }
 
+void skalujSse2(const float* z, size_t n, double J, double* wy) {
+    skaluj<2>(z, n, J, wy);
+}
+
+__attribute__((target("avx"))) void skalujAvx(const float* z, size_t n, double J, double* wy) {
+    skaluj<4>(z, n, J, wy);
+}
 __attribute__((target("avx"))) void fftAvx(const double* a, const double* b, double* c, double* d, double* e,
                                            double* f, const int32_t* o, const double* wr, const double* wi,
                                            bool odw, bool g) {
@@ -277,6 +297,9 @@ __attribute__((target("avx"))) void glowaAvx(const float* x, const float* hL, co
     glowa<8>(x, hL, hR, sL, sR, m);
 }
 
+__attribute__((target("avx512f"))) void skalujAvx512(const float* z, size_t n, double J, double* wy) {
+    skaluj<8>(z, n, J, wy);
+}
 __attribute__((target("avx512f"))) void fftAvx512(const double* a, const double* b, double* c, double* d,
                                                   double* e, double* f, const int32_t* o, const double* wr,
                                                   const double* wi, bool odw, bool g) {
@@ -291,8 +314,9 @@ __attribute__((target("avx512f"))) void glowaAvx512(const float* x, const float*
     glowa<16>(x, hL, hR, sL, sR, m);
 }
 
-constexpr JadraSplotu jadra[3] = {
-    {fftSse2, mnozSse2, glowaSse2}, {fftAvx, mnozAvx, glowaAvx}, {fftAvx512, mnozAvx512, glowaAvx512}};
+constexpr JadraSplotu jadra[3] = {{fftSse2, mnozSse2, glowaSse2, skalujSse2},
+                                  {fftAvx, mnozAvx, glowaAvx, skalujAvx},
+                                  {fftAvx512, mnozAvx512, glowaAvx512, skalujAvx512}};
 
 std::atomic<int> limitSciezki{2};
 
@@ -345,11 +369,27 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
     if (rozmiarFft_ != N) ustawTablice();
     jadra_ = &jadra[dostepnaSciezka()];
 
+    P_ = a <= static_cast<size_t>(N) ? 1 : static_cast<int32_t>((a - 1) / B);
+    const size_t nP = static_cast<size_t>(P_);
+    widma_.resize(nP * 4 * S); // every element, padding included, is written below
+    linia_.resize(nP * 2 * S);
+
+    // Two sums, each in its own order, in one loop so that their chains of additions overlap each other
+    // and the clearing of the delay line.
+    double* linia = linia_.data();
+    const size_t dlLinii = linia_.size();
+    size_t wyczyszczone = 0;
     double eL = 0.0, eR = 0.0;
-    for (size_t i = 0; i < a; ++i)
+    for (size_t i = 0; i < a; ++i) {
         eL += static_cast<double>(lewa[i]) * static_cast<double>(lewa[i]);
-    for (size_t i = 0; i < a; ++i)
         eR += static_cast<double>(prawa[i]) * static_cast<double>(prawa[i]);
+        if (wyczyszczone + 2 <= dlLinii) {
+            linia[wyczyszczone] = 0.0;
+            linia[wyczyszczone + 1] = 0.0;
+            wyczyszczone += 2;
+        }
+    }
+    std::fill(linia + wyczyszczone, linia + dlLinii, 0.0);
     const double E = eL + eR;
     const double m = a < 1 ? 0.0 : E * 0.5 / static_cast<double>(a);
     const double K = (a < 1 || m < 1.5625e-8) ? 8000.0 : 1.0 / std::sqrt(m);
@@ -367,18 +407,13 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
         glowaAktywna_ = glowaAktywna_ || glowaL_[i] != 0.0f || glowaR_[i] != 0.0f;
     std::fill(std::begin(historia_), std::end(historia_), 0.0f);
 
-    P_ = a <= static_cast<size_t>(N) ? 1 : static_cast<int32_t>((a - 1) / B);
-    const size_t nP = static_cast<size_t>(P_);
-    widma_.resize(nP * 4 * S); // every element, padding included, is written below
-    linia_.assign(nP * 2 * S, 0.0);
     const float* strony[2] = {lewa, prawa};
     for (int32_t strona = 0; strona < 2; ++strona) {
         for (size_t p = 0; p < nP; ++p) {
             // Taps 512(p+1) … 512(p+1)+511 scaled, zeros after them; all imaginary parts zero.
             const size_t poczatek = B * (p + 1);
             const size_t ile = poczatek < a ? std::min<size_t>(B, a - poczatek) : 0;
-            for (size_t k = 0; k < ile; ++k)
-                widmoRe_[k] = strony[strona][poczatek + k] * J;
+            jadra_->skaluj(strony[strona] + poczatek, ile, J, widmoRe_);
             std::fill(widmoRe_ + ile, widmoRe_ + N, 0.0);
             fft(widmoRe_, nullptr, widmoRe_, widmoIm_, false, false);
             double* H = widma_.data() + p * 4 * S + static_cast<size_t>(strona) * 2 * S;
