@@ -29,7 +29,7 @@ Wynik parsuj(const std::vector<uint8_t>& b) {
 
 } // namespace
 
-TEST(CzytnikWav, SampleWidthsAndFormats) {
+TEST(CzytnikWav, SzerokosciIFormatyProbek) {
     struct Przypadek {
         const char* opis;
         uint16_t format, bity, podformat;
@@ -71,7 +71,7 @@ TEST(CzytnikWav, SampleWidthsAndFormats) {
     }
 }
 
-TEST(CzytnikWav, MonoIsCopiedToBothSides) {
+TEST(CzytnikWav, MonoTrafiaNaObieStrony) {
     const Wynik w = parsuj(obrazWav(trescFormatu(1, 1, 22050, 16), probki16({16384, -8192, 1})));
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.lewa, (std::vector<float>{0.5f, -0.25f, 1.0f / 32768.0f}));
@@ -79,7 +79,7 @@ TEST(CzytnikWav, MonoIsCopiedToBothSides) {
     EXPECT_EQ(w.czestotliwosc, 22050.0);
 }
 
-TEST(CzytnikWav, SixChannelsUseTheFirstTwoWithAFullFrameStride) {
+TEST(CzytnikWav, SzescKanalowCzytaDwaPierwszeZKrokiemCalejRamki) {
     std::vector<float> przeplot;
     for (int ramka = 0; ramka < 3; ++ramka)
         for (int kanal = 0; kanal < 6; ++kanal)
@@ -90,7 +90,7 @@ TEST(CzytnikWav, SixChannelsUseTheFirstTwoWithAFullFrameStride) {
     EXPECT_EQ(w.prawa, (std::vector<float>{0.125f, 1.125f, 2.125f}));
 }
 
-TEST(CzytnikWav, ChunkWalkSkipsOddChunksWithTheirPadByteAndTakesTheLastFormat) {
+TEST(CzytnikWav, NieparzysteFragmentyZBajtemWyrownaniaIOstatniFormat) {
     std::vector<uint8_t> przed;
     dopiszFragment(przed, "LIST", {'a', 'b', 'c'});                     // 3 bytes + pad
     dopiszFragment(przed, "fmt ", trescFormatu(1, 2, 8000, 8));         // replaced by the later one
@@ -102,14 +102,14 @@ TEST(CzytnikWav, ChunkWalkSkipsOddChunksWithTheirPadByteAndTakesTheLastFormat) {
     EXPECT_EQ(w.prawa, std::vector<float>{0.5f});
 }
 
-TEST(CzytnikWav, EightBitParsesAsSilence) {
+TEST(CzytnikWav, OsmioBitowyDajeCisze) {
     const Wynik w = parsuj(obrazWav(trescFormatu(1, 2, 44100, 8), {0x00, 0xFF, 0x80, 0x7F, 0x10}));
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.lewa, std::vector<float>(2, 0.0f)); // 5 bytes: two whole frames
     EXPECT_EQ(w.prawa, std::vector<float>(2, 0.0f));
 }
 
-TEST(CzytnikWav, DataShorterThanAFrameGivesEmptyOutputs) {
+TEST(CzytnikWav, DaneKrotszeNizRamkaDajaPusteWyjscia) {
     Wynik w;
     w.lewa = {1.0f, 2.0f};
     w.prawa = {3.0f};
@@ -120,7 +120,7 @@ TEST(CzytnikWav, DataShorterThanAFrameGivesEmptyOutputs) {
     EXPECT_TRUE(w.prawa.empty());
 }
 
-TEST(CzytnikWav, DataChunkLongerThanTheFileIsReadAsFarAsItGoes) {
+TEST(CzytnikWav, DaneDluzszeNizPlikCzytaneDoKonca) {
     auto b = obrazWav(trescFormatu(1, 1, 44100, 16), probki16({100, 200, 300, 400}));
     b.pop_back(); // half a sample at the end
     for (uint32_t zadeklarowane : {1000u, 0xFFFFFFFFu}) {
@@ -132,7 +132,7 @@ TEST(CzytnikWav, DataChunkLongerThanTheFileIsReadAsFarAsItGoes) {
     }
 }
 
-TEST(CzytnikWav, EveryTruncationOfAValidFileIsHandled) {
+TEST(CzytnikWav, KazdeUciecieDobregoPliku) {
     const auto cala = obrazWav(trescFormatu(1, 2, 44100, 16), probki16({1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(cala.size(), 56u); // 44-byte header, three frames
     for (size_t n = 0; n < cala.size(); ++n) {
@@ -147,7 +147,7 @@ TEST(CzytnikWav, EveryTruncationOfAValidFileIsHandled) {
     }
 }
 
-TEST(CzytnikWav, BadHeadersAndFormatsFail) {
+TEST(CzytnikWav, ZleNaglowkiIFormatyZawodza) {
     const auto pcm = trescFormatu(1, 2, 44100, 16);
     const auto dane = probki16({1, 2});
     auto obraz = [&](auto zmien) {
@@ -199,7 +199,7 @@ TEST(CzytnikWav, BadHeadersAndFormatsFail) {
     }
 }
 
-TEST(CzytnikWav, StoredHallResponse) {
+TEST(CzytnikWav, WbudowanaOdpowiedzSali) {
     ASSERT_EQ(poglosSalaWavRozmiar, 577320u);
     Wynik w;
     w.ok = CzytnikWav::parsuj(poglosSalaWav, poglosSalaWavRozmiar, w.lewa, w.prawa, w.czestotliwosc);
@@ -216,7 +216,7 @@ class CzytnikWavPlik : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(katalog.gotowy()); }
 };
 
-TEST_F(CzytnikWavPlik, ReadsAFileLikeTheSameBytesInMemory) {
+TEST_F(CzytnikWavPlik, PlikCzytanyJakTeSameBajtyWPamieci) {
     std::vector<int16_t> probki;
     for (int i = 0; i < 100000; ++i) // several 65 536-byte reads
         probki.push_back(int16_t(i * 37));
@@ -230,7 +230,7 @@ TEST_F(CzytnikWavPlik, ReadsAFileLikeTheSameBytesInMemory) {
     EXPECT_EQ(zPliku.czestotliwosc, 32000.0);
 }
 
-TEST_F(CzytnikWavPlik, MissingFileLeavesOutputsUntouched) {
+TEST_F(CzytnikWavPlik, BrakPlikuNieRuszaWyjsc) {
     Wynik w;
     w.lewa = {1.0f};
     w.prawa = {2.0f};
@@ -246,7 +246,7 @@ TEST_F(CzytnikWavPlik, MissingFileLeavesOutputsUntouched) {
 
 // A sparse 300 MiB file: reading stops after the 65 536-byte read that passes 200 MiB, and the data chunk
 // (declared as 4 GiB) is clipped there. 64 float channels keep the parsed channels small.
-TEST_F(CzytnikWavPlik, FilesAboveTwoHundredMebibytesAreCut) {
+TEST_F(CzytnikWavPlik, PlikPonad200MiBJestUciety) {
     const size_t kanaly = 64, ramka = kanaly * 4;
     auto b = obrazWav(trescFormatu(3, uint16_t(kanaly), 48000, 32), {});
     const uint32_t ogromny = 0xFFFFFFFFu;

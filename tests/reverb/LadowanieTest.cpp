@@ -10,7 +10,7 @@
 
 using namespace testy;
 
-TEST(Ladowanie, SourceRuleAndKeys) {
+TEST(Ladowanie, RegulaZrodlaIKlucze) {
     const struct {
         const char *zrodlo, *sciezka;
         ZrodloPoglosu oczekiwane;
@@ -56,7 +56,7 @@ class LadowanieZPliku : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(katalog.gotowy()); }
 };
 
-TEST_F(LadowanieZPliku, FailuresLeaveAnEmptyRecordAndSayWhy) {
+TEST_F(LadowanieZPliku, PorazkaDajePustyRekordIPowod) {
     const struct {
         const char* nazwa;
         std::vector<uint8_t> bajty; // empty: the file is not created
@@ -87,7 +87,7 @@ TEST_F(LadowanieZPliku, FailuresLeaveAnEmptyRecordAndSayWhy) {
     }
 }
 
-TEST_F(LadowanieZPliku, HalfRateFileDoublesInLength) {
+TEST_F(LadowanieZPliku, PlikOPolowieCzestotliwosciPodwajaDlugosc) {
     const std::string sciezka = katalog.zapisz("22k.wav", wavZanikajacy(22050, 22050));
     OdpowiedzImpulsowa wynik;
     ASSERT_TRUE(zbudujOdpowiedz(ZrodloPoglosu::plik, sciezka, 44100.0, wynik));
@@ -96,7 +96,7 @@ TEST_F(LadowanieZPliku, HalfRateFileDoublesInLength) {
     EXPECT_EQ(wynik.lewa[0], 1.0f);
 }
 
-TEST_F(LadowanieZPliku, RateWithinOneHertzIsNotResampled) {
+TEST_F(LadowanieZPliku, RoznicaPonizejHercaBezPrzeprobkowania) {
     const auto bajty = wavZanikajacy(48000, 48000);
     const std::string sciezka = katalog.zapisz("48k.wav", bajty);
     OdpowiedzImpulsowa wynik;
@@ -111,7 +111,7 @@ TEST_F(LadowanieZPliku, RateWithinOneHertzIsNotResampled) {
     EXPECT_EQ(wynik.prawa, prawa);
 }
 
-TEST(Ladowanie, ChurchSourceBuildsNothing) {
+TEST(Ladowanie, KoscielnaNicNieBuduje) {
     OdpowiedzImpulsowa wynik{{1.0f}, {1.0f}};
     std::string powod = "x";
     EXPECT_FALSE(zbudujOdpowiedz(ZrodloPoglosu::koscielna, "/a.wav", 48000.0, wynik, &powod));
@@ -120,7 +120,7 @@ TEST(Ladowanie, ChurchSourceBuildsNothing) {
     EXPECT_EQ(powod, "");
 }
 
-TEST(Ladowanie, StoredHallAtFortyEightKilohertz) {
+TEST(Ladowanie, WbudowanaSalaPrzy48kHz) {
     OdpowiedzImpulsowa wynik;
     ASSERT_TRUE(zbudujOdpowiedz(ZrodloPoglosu::sala, "", 48000.0, wynik));
     ASSERT_FALSE(wynik.pusta());

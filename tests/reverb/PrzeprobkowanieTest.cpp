@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
-TEST(Przeprobkowanie, DoublingRepeatsTheLastInputSample) {
+TEST(Przeprobkowanie, PodwojeniePowtarzaOstatniaProbke) {
     std::vector<float> x = {0.0f, 1.0f, -2.0f, 3.0f};
     przeprobkuj(x, 22050.0, 44100.0);
     EXPECT_EQ(x, (std::vector<float>{0.0f, 0.5f, 1.0f, -0.5f, -2.0f, 0.5f, 3.0f, 3.0f}));
 }
 
-TEST(Przeprobkowanie, HalvingTakesEveryOtherSample) {
+TEST(Przeprobkowanie, PolowienieBierzeCoDrugaProbke) {
     std::vector<float> x = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f};
     przeprobkuj(x, 44100.0, 22050.0);
     EXPECT_EQ(x, (std::vector<float>{0.0f, 2.0f})); // ⌊5 × 0.5⌋ samples
 }
 
-TEST(Przeprobkowanie, Lengths) {
+TEST(Przeprobkowanie, Dlugosci) {
     const struct {
         size_t stara;
         double plik, silnik;

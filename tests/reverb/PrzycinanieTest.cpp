@@ -30,7 +30,7 @@ constexpr size_t okno48 = 480, zanik48 = 2400, odcinek48 = 14400; // W, F, T at 
 
 } // namespace
 
-TEST(Przycinanie, OnsetOnEitherChannelCutsBothAtTheSamePoint) {
+TEST(Przycinanie, NaglosNaDowolnymKanaleTnieObaRowno) {
     struct Przypadek {
         const char* opis;
         size_t szczyt;     // index of the peak (1.0 on the left)
@@ -65,7 +65,7 @@ TEST(Przycinanie, OnsetOnEitherChannelCutsBothAtTheSamePoint) {
 }
 
 // More than 250 ms before the onset: the noise floor comes from the lead-in (its last 50 ms left out).
-TEST(Przycinanie, LongLeadInSetsTheNoiseFloor) {
+TEST(Przycinanie, DlugiWstepWyznaczaPoziomSzumu) {
     struct Przypadek {
         const char* opis;
         float szumPrzed;
@@ -101,7 +101,7 @@ TEST(Przycinanie, LongLeadInSetsTheNoiseFloor) {
 }
 
 // Onset within 250 ms: the last 300 ms against the 300 ms before them decide whether the end is noise.
-TEST(Przycinanie, EndOfTheRecordingSetsTheNoiseFloor) {
+TEST(Przycinanie, KoniecNagraniaWyznaczaPoziomSzumu) {
     struct Przypadek {
         const char* opis;
         float przedOstatnimi, ostatnie;
@@ -134,7 +134,7 @@ TEST(Przycinanie, EndOfTheRecordingSetsTheNoiseFloor) {
 }
 
 // 200 ms of silence, then the response: both measured stretches start at the onset at the earliest.
-TEST(Przycinanie, ShortRecordingMeasuresItsEndFromTheOnset) {
+TEST(Przycinanie, KrotkieNagranieMierzyKoniecOdNaglosu) {
     struct Przypadek {
         const char* opis;
         std::vector<std::pair<size_t, float>> odcinki; // (windows, level) after the onset
@@ -162,7 +162,7 @@ TEST(Przycinanie, ShortRecordingMeasuresItsEndFromTheOnset) {
     }
 }
 
-TEST(Przycinanie, LengthIsCappedAtTwelveSeconds) {
+TEST(Przycinanie, DlugoscNajwyzej12Sekund) {
     const double sr = 44100.0;
     const size_t n = 20 * 44100, t = 13230, f = 2205;
     Para x{std::vector<float>(n), std::vector<float>(n)};
@@ -176,7 +176,7 @@ TEST(Przycinanie, LengthIsCappedAtTwelveSeconds) {
     EXPECT_FLOAT_EQ(std::fabs(y.lewa[529199]), 0.5f / f);
 }
 
-TEST(Przycinanie, ShortResponseIsFadedFromItsSecondSample) {
+TEST(Przycinanie, KrotkaOdpowiedzWygaszanaOdDrugiejProbki) {
     // At 1 kHz: 10 ms windows are 10 samples, the fade is 50 samples.
     Para x{{}, {}};
     for (int k = 0; k < 10; ++k) {
@@ -193,7 +193,7 @@ TEST(Przycinanie, ShortResponseIsFadedFromItsSecondSample) {
     }
 }
 
-TEST(Przycinanie, SilentOrEmptyOrSingleSample) {
+TEST(Przycinanie, CiszaPustaIJednaProbka) {
     Para zera{std::vector<float>(1000, 0.0f), std::vector<float>(1000, 0.0f)};
     EXPECT_TRUE(przytnij(zera, sr48).lewa.empty());
     EXPECT_TRUE(przytnij(Para{}, sr48).lewa.empty());
