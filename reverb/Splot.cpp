@@ -229,12 +229,14 @@ inline __attribute__((always_inline)) void glowa(const float* x, const float* hL
         V aL[U] = {}, aR[U] = {};
         const float* xo = x + o;
         for (int32_t j = 0; j < B; ++j) {
+#pragma GCC unroll 4
             for (int32_t u = 0; u < U; ++u) {
                 const V v = wczytaj<V>(xo + u * W - j);
                 aL[u] = aL[u] + hL[j] * v;
                 aR[u] = aR[u] + hR[j] * v;
             }
         }
+#pragma GCC unroll 4
         for (int32_t u = 0; u < U; ++u) {
             zapisz(sL + o + u * W, aL[u]);
             zapisz(sR + o + u * W, aR[u]);
@@ -413,7 +415,7 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
             // Taps 512(p+1) … 512(p+1)+511 scaled, zeros after them; all imaginary parts zero.
             const size_t poczatek = B * (p + 1);
             const size_t ile = poczatek < a ? std::min<size_t>(B, a - poczatek) : 0;
-            jadra_->skaluj(strony[strona] + poczatek, ile, J, widmoRe_);
+            if (ile > 0) jadra_->skaluj(strony[strona] + poczatek, ile, J, widmoRe_);
             std::fill(widmoRe_ + ile, widmoRe_ + N, 0.0);
             fft(widmoRe_, nullptr, widmoRe_, widmoIm_, false, false);
             double* H = widma_.data() + p * 4 * S + static_cast<size_t>(strona) * 2 * S;
@@ -466,8 +468,9 @@ void Splot::krokBlokowy() noexcept {
 }
 
 void Splot::przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept {
-    alignas(64) float sumaL[B + PAS];
-    alignas(64) float sumaR[B + PAS];
+    if (P_ == 0) return; // nothing prepared yet: the reverb is silent and nothing moves
+    float sumaL[B + PAS];
+    float sumaR[B + PAS];
     while (n > 0) {
         const int32_t m = static_cast<int32_t>(std::min<uint32_t>(n, static_cast<uint32_t>(B - pozycja_)));
         if (glowaAktywna_) {
