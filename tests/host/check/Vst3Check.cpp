@@ -1,0 +1,190 @@
+// A stand-alone check of a built module through its exports, for the module built for Windows running
+// under wine and for the Linux module alike:
+//   vst3_check MODULE INPUT.wav OUTPUT.wav   exports, factory, processing, chunk round trip
+//   vst3_check --write-demo INPUT.wav        the renderer's built-in phrase, unprocessed
+//   vst3_check --compare A.wav B.wav         largest sample difference
+// Prints one line per check; exit status 0 when every check passed.
+#include "Renderer.hpp"
+#include "TestInstance.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok) ++failures;
+}
+
+// The parameter settings the check renders with; the same as the renderer's --ustaw options in the test
+// script.
+const char* const kSettings[][2] = {
+    {"echo_wl", "1"}, {"ciep_wl", "1"}, {"czas_echa", "20"}, {"wielkosc", "60"}};
+
+std::string settingsChunk() {
+    std::string chunk = std::string("__dpf_parameters_begin__") + '\0';
+    for (const auto& setting : kSettings)
+        chunk += std::string(setting[0]) + '\0' + setting[1] + '\0';
+    chunk += std::string("__dpf_parameters_end__") + '\0' + "\xFE" + '\0';
+    return chunk;
+}
+
+struct LoadedModule {
+    testhost::GetFactoryFunction getFactory = nullptr;
+    bool (*exitModule)() = nullptr;
+};
+
+#if defined(_WIN32)
+LoadedModule loadModule(const char* path) {
+    LoadedModule loaded;
+    HMODULE const module = LoadLibraryA(path);
+    check(module != nullptr, std::string("LoadLibrary ") + path);
+    if (module == nullptr) return loaded;
+    const char* const names[] = {"DllMain", "InitDll", "ExitDll", "GetPluginFactory"};
+    for (const char* name : names)
+        check(GetProcAddress(module, name) != nullptr, std::string("export ") + name);
+
+    // The export table: its module name and the four names, nothing else.
+    const auto* const base = reinterpret_cast<const uint8_t*>(module);
+    const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const auto* const exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+    const std::string exportName = reinterpret_cast<const char*>(base + exports->Name);
+    check(exportName == "Tembrio.vst3", "export table name \"" + exportName + "\"");
+    check(exports->NumberOfNames == 4, "export count " + std::to_string(exports->NumberOfNames));
+
+    auto* const init = reinterpret_cast<bool (*)()>(GetProcAddress(module, "InitDll"));
+    check(init != nullptr && init(), "InitDll");
+    loaded.exitModule = reinterpret_cast<bool (*)()>(GetProcAddress(module, "ExitDll"));
+    loaded.getFactory =
+        reinterpret_cast<testhost::GetFactoryFunction>(GetProcAddress(module, "GetPluginFactory"));
+    return loaded;
+}
+#else
+LoadedModule loadModule(const char* path) {
+    LoadedModule loaded;
+    void* const module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    check(module != nullptr, std::string("dlopen ") + path);
+    if (module == nullptr) return loaded;
+    auto* const entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));
+    check(entry != nullptr && entry(module), "ModuleEntry");
+    loaded.exitModule = reinterpret_cast<bool (*)()>(dlsym(module, "ModuleExit"));
+    loaded.getFactory = reinterpret_cast<testhost::GetFactoryFunction>(dlsym(module, "GetPluginFactory"));
+    return loaded;
+}
+#endif
+
+void checkFactory(testhost::TestInstance& t) {
+    check(t.ok(), "component, audio processor and controller from the factory");
+    if (!t.ok()) return;
+    v3::PClassInfo2 info;
+    check(t.factory->countClasses() == 2, "two classes");
+    check(t.factory->getClassInfo2(0, &info) == v3::kResultOk && std::strcmp(info.name, "Tembrio") == 0 &&
+              std::strcmp(info.subCategories, "Fx|Reverb|Dynamics") == 0 &&
+              std::strcmp(info.version, "1.2.0") == 0,
+          "class 0: Tembrio, Fx|Reverb|Dynamics, 1.2.0");
+    v3::ParameterInfo parameter;
+    check(t.controller->getParameterCount() == 27 &&
+              t.controller->getParameterInfo(2, parameter) == v3::kResultOk &&
+              std::u16string(parameter.title) == u"Korektor wł.",
+          "27 parameters, id 2 \"Korektor wł.\"");
+}
+
+int run(const char* modulePath, const char* inputPath, const char* outputPath) {
+    render::Sygnal input;
+    std::string error;
+    check(render::wczytajWejscie(inputPath, input, error), std::string("read ") + inputPath + " " + error);
+    const LoadedModule module = loadModule(modulePath);
+    if (module.getFactory == nullptr) {
+        check(false, "GetPluginFactory");
+        return 1;
+    }
+    {
+        testhost::TestInstance t(module.getFactory);
+        checkFactory(t);
+        if (!t.ok()) return 1;
+        const int32_t block = 512;
+        // Settings before activation, as a host restoring a project gives them.
+        check(t.loadChunk(settingsChunk()) == v3::kResultOk, "settings through a chunk");
+        check(t.setup(input.czestotliwosc, block) == v3::kResultOk, "setupProcessing and activation");
+
+        render::Sygnal output;
+        output.czestotliwosc = input.czestotliwosc;
+        const size_t frames = input.lewy.size();
+        output.lewy.resize(frames);
+        output.prawy.resize(frames);
+        std::vector<float> inL(block), inR(block), outL(block), outR(block);
+        bool processed = true;
+        for (size_t start = 0; start < frames; start += block) {
+            const int32_t n = int32_t(std::min<size_t>(block, frames - start));
+            std::copy_n(input.lewy.begin() + long(start), n, inL.begin());
+            std::copy_n(input.prawy.begin() + long(start), n, inR.begin());
+            processed = processed && t.process(&inL, &inR, outL, outR, n) == v3::kResultOk;
+            std::copy_n(outL.begin(), n, output.lewy.begin() + long(start));
+            std::copy_n(outR.begin(), n, output.prawy.begin() + long(start));
+        }
+        float peak = 0.0f;
+        for (size_t i = 0; i < frames; ++i)
+            peak = std::max({peak, std::fabs(output.lewy[i]), std::fabs(output.prawy[i])});
+        check(processed && peak > 0.0f,
+              "processed " + std::to_string(frames) + " frames, peak " + std::to_string(peak));
+        check(render::zapiszWav(outputPath, output, render::FormatProbek::f32, error),
+              std::string("write ") + outputPath + " " + error);
+
+        // Chunk round trip into a second instance.
+        const std::string saved = t.chunk();
+        testhost::TestInstance other(module.getFactory);
+        check(other.ok() && other.loadChunk(saved) == v3::kResultOk && other.chunk() == saved,
+              "chunk round trip (" + std::to_string(saved.size()) + " bytes)");
+    }
+    if (module.exitModule != nullptr) check(module.exitModule(), "module exit");
+    return failures == 0 ? 0 : 1;
+}
+
+int compare(const char* a, const char* b) {
+    render::Sygnal x, y;
+    std::string error;
+    if (!render::wczytajWejscie(a, x, error) || !render::wczytajWejscie(b, y, error)) {
+        std::printf("FAIL %s\n", error.c_str());
+        return 1;
+    }
+    const size_t frames = std::min(x.lewy.size(), y.lewy.size());
+    double largest = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+        largest = std::max(
+            {largest, std::fabs(double(x.lewy[i]) - y.lewy[i]), std::fabs(double(x.prawy[i]) - y.prawy[i])});
+    std::printf("largest difference %.9g over %zu frames (%zu and %zu frames)\n", largest, frames,
+                x.lewy.size(), y.lewy.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--compare") == 0) return compare(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--write-demo") == 0) {
+        std::string error;
+        const bool ok = render::zapiszWav(argv[2], render::frazaDemo(), render::FormatProbek::f32, error);
+        std::printf("%s %s\n", ok ? "ok  " : "FAIL", error.c_str());
+        return ok ? 0 : 1;
+    }
+    if (argc == 4) return run(argv[1], argv[2], argv[3]);
+    std::fprintf(stderr,
+                 "usage: vst3_check MODULE INPUT.wav OUTPUT.wav | --write-demo IN.wav | --compare A B\n");
+    return 2;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Windows module under wine: cross-builds it with mingw-w64 (in LINUX_BUILD/win), runs the stand-alone
+# check built for Windows against it, and compares its processing with the Linux module's and with the
+# renderer's output for the same input and settings.
+#   wine_check.sh SOURCE_DIR LINUX_BUILD_DIR
+# Exit status 77 (skipped) when wine or mingw-w64 is missing.
+set -euo pipefail
+src="$1"
+linux="$2"
+win="$linux/win"
+
+for tool in wine x86_64-w64-mingw32-g++-posix; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (Debian packages: wine wine64 mingw-w64)"
+    exit 77
+  fi
+done
+
+cmake -S "$src" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
+cmake --build "$win" --target tembrio_vst3_modul vst3_check -- -j"${TEMBRIO_JOBS:-2}" >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+check_linux="$linux/tests/host/check/vst3_check"
+"$check_linux" --write-demo "$work/in.wav" >/dev/null
+
+# Wine sees the Unix root as drive Z:.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+export WINEPREFIX="${WINEPREFIX:-$linux/wineprefix}" WINEDEBUG=-all
+echo "== Windows module under wine"
+wine "$win/tests/host/check/vst3_check.exe" "$(winpath "$win/Tembrio.vst3/Contents/x86_64-win/Tembrio.vst3")" \
+  "$(winpath "$work/in.wav")" "$(winpath "$work/win.wav")"
+
+echo "== Linux module"
+"$check_linux" "$linux/Tembrio.vst3/Contents/x86_64-linux/Tembrio.so" "$work/in.wav" "$work/linux.wav" >/dev/null
+
+echo "== Renderer"
+"$linux/tembrio" --ustaw echo_wl=1 --ustaw ciep_wl=1 --ustaw czas_echa=20 --ustaw wielkosc=60 --ogon 0 \
+  "$work/in.wav" "$work/render.wav"
+
+echo "== Windows module against the Linux module"
+"$check_linux" --compare "$work/win.wav" "$work/linux.wav" | tee "$work/win-linux.txt"
+echo "== Linux module against the renderer"
+"$check_linux" --compare "$work/linux.wav" "$work/render.wav" | tee "$work/linux-render.txt"
+
+# Linux module and renderer run the same code: equal bits. Windows uses another maths library: within 1e-5.
+grep -q "largest difference 0 " "$work/linux-render.txt"
+awk '{ if ($3 + 0 > 1e-5) exit 1 }' "$work/win-linux.txt"
+echo "wine check passed"
