@@ -1,4 +1,5 @@
 #include "reverb/Splot.hpp"
+#include "reverb/OdpowiedzKoscielna.hpp"
 #include "reverb/SplotWzorcowy.hpp"
 #include "wspolne/Alokacje.hpp"
 
@@ -101,6 +102,27 @@ TEST(Splot, ZgodnyBitowoZWersjaWzorcowa) {
             przygotujOba(szybki, wzor, o, n % 2 ? 44100.0 : 48000.0);
             ASSERT_EQ(szybki.liczbaPartycji(), wzor.liczbaPartycji());
             EXPECT_EQ(porownaj(szybki, wzor, 9000, 7 + static_cast<uint32_t>(n), n % 3 ? 700 : 40), -1);
+        }
+    }
+    Splot::ograniczSciezke(2);
+}
+
+// A long response (church, size 0: 103 partitions, head silent) and a hall-length one with an active head.
+TEST(Splot, ZgodnyBitowoDlaDlugichOdpowiedzi) {
+    Odpowiedz koscielna;
+    obliczOdpowiedzKoscielna(0.0f, 44100.0, koscielna.lewa, koscielna.prawa);
+    const Odpowiedz sala = losowaOdpowiedz(94172, 94172, 0, 21);
+    const int najwyzsza = Splot::ograniczSciezke(2);
+    for (int sciezka = 0; sciezka <= najwyzsza; ++sciezka) {
+        Splot::ograniczSciezke(sciezka);
+        int n = 0;
+        const Odpowiedz* odpowiedzi[] = {&koscielna, &sala};
+        for (const Odpowiedz* o : odpowiedzi) {
+            SCOPED_TRACE(testing::Message() << "odpowiedz " << n << " sciezka " << sciezka);
+            Splot szybki;
+            SplotWzorcowy wzor;
+            przygotujOba(szybki, wzor, *o, 44100.0);
+            EXPECT_EQ(porownaj(szybki, wzor, 4000, 31 + static_cast<uint32_t>(n++), 600), -1);
         }
     }
     Splot::ograniczSciezke(2);
