@@ -109,6 +109,21 @@ BENCHMARK(ObliczenieKoscielnej)
     ->ArgsProduct({{0, 33, 100}, {44100, 48000, 96000}})
     ->Unit(benchmark::kMillisecond);
 
+// The same with new sequences for every computation (each computation touches fresh pages).
+void ObliczenieKoscielnejNoweWektory(benchmark::State& state) {
+    const float wielkosc = static_cast<float>(state.range(0));
+    auto s = std::make_unique<Splot>();
+    for (auto _ : state) {
+        std::vector<float> L, R;
+        obliczOdpowiedzKoscielna(wielkosc, FS, L, R);
+        s->czestotliwosc = FS;
+        s->ustawTablice();
+        s->przygotuj(L.data(), R.data(), L.size(), 1.0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(ObliczenieKoscielnejNoweWektory)->Arg(100)->Unit(benchmark::kMillisecond);
+
 // The engine's preparation alone (partition transforms), for the church response of size 100.
 void PrzygotowanieSplotu(benchmark::State& state) {
     std::vector<float> L, R;

@@ -155,14 +155,20 @@ fft(const double* weRe, const double* weIm, double* tRe, double* tIm, double* wy
 // Spectral multiply-accumulate over all partitions, both sides in one pass over the delay line:
 // sum[k] += H_p[k] × X_slot[k], p ascending, slot = (position + p) mod P. Partitions go four at a time
 // so the sums stay in registers across them; each bin still adds its products in ascending p.
-template <int W, int T>
+// The first group starts its sums from +0 in registers instead of loading them.
+template <int W, int T, bool pierwszy>
 inline __attribute__((always_inline)) void mnozKafel(double* sumy, const double* const* H,
                                                      const double* const* X) {
     using V = Vd<W>;
     double *sLr = sumy, *sLi = sumy + S, *sRr = sumy + 2 * S, *sRi = sumy + 3 * S;
     for (int32_t k = 0; k < S; k += W) {
-        V aLr = wczytaj<V>(sLr + k), aLi = wczytaj<V>(sLi + k);
-        V aRr = wczytaj<V>(sRr + k), aRi = wczytaj<V>(sRi + k);
+        V aLr = {}, aLi = {}, aRr = {}, aRi = {};
+        if constexpr (!pierwszy) {
+            aLr = wczytaj<V>(sLr + k);
+            aLi = wczytaj<V>(sLi + k);
+            aRr = wczytaj<V>(sRr + k);
+            aRi = wczytaj<V>(sRi + k);
+        }
 #pragma GCC unroll 8
         for (int t = 0; t < T; ++t) {
             const V xr = wczytaj<V>(X[t] + k), xi = wczytaj<V>(X[t] + S + k);
@@ -180,7 +186,7 @@ inline __attribute__((always_inline)) void mnozKafel(double* sumy, const double*
     }
 }
 
-// wy[k] = z[k] × J in double precision.
+// wy[k] = z[k] × J in double precision for k < ile, then zeros up to 1024.
 template <int W>
 inline __attribute__((always_inline)) void skaluj(const float* z, size_t ile, double J, double* wy) {
     using Vf = typename Wektor<float, W>::V;
@@ -189,13 +195,16 @@ inline __attribute__((always_inline)) void skaluj(const float* z, size_t ile, do
         zapisz(wy + k, __builtin_convertvector(wczytaj<Vf>(z + k), Vd<W>) * J);
     for (; k < ile; ++k)
         wy[k] = z[k] * J;
+    for (; k % W != 0; ++k)
+        wy[k] = 0.0;
+    for (; k < static_cast<size_t>(N); k += W)
+        zapisz(wy + k, Vd<W>{});
 }
 
 template <int W>
 inline __attribute__((always_inline)) void mnozWidma(double* sumy, const double* widma, const double* linia,
                                                      int32_t P, int32_t pozycja) {
     constexpr int T = 4;
-    std::memset(sumy, 0, sizeof(double) * 4 * S);
     int32_t slot = pozycja;
     int32_t p = 0;
     const double* H[T];
@@ -206,13 +215,19 @@ inline __attribute__((always_inline)) void mnozWidma(double* sumy, const double*
             X[t] = linia + static_cast<size_t>(slot) * 2 * S;
             if (++slot == P) slot = 0;
         }
-        mnozKafel<W, T>(sumy, H, X);
+        if (p == 0)
+            mnozKafel<W, T, true>(sumy, H, X);
+        else
+            mnozKafel<W, T, false>(sumy, H, X);
     }
     for (; p < P; ++p) {
         H[0] = widma + static_cast<size_t>(p) * 4 * S;
         X[0] = linia + static_cast<size_t>(slot) * 2 * S;
         if (++slot == P) slot = 0;
-        mnozKafel<W, 1>(sumy, H, X);
+        if (p == 0)
+            mnozKafel<W, 1, true>(sumy, H, X);
+        else
+            mnozKafel<W, 1, false>(sumy, H, X);
     }
 }
 
@@ -415,8 +430,7 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
             // Taps 512(p+1) … 512(p+1)+511 scaled, zeros after them; all imaginary parts zero.
             const size_t poczatek = B * (p + 1);
             const size_t ile = poczatek < a ? std::min<size_t>(B, a - poczatek) : 0;
-            if (ile > 0) jadra_->skaluj(strony[strona] + poczatek, ile, J, widmoRe_);
-            std::fill(widmoRe_ + ile, widmoRe_ + N, 0.0);
+            jadra_->skaluj(ile > 0 ? strony[strona] + poczatek : nullptr, ile, J, widmoRe_);
             fft(widmoRe_, nullptr, widmoRe_, widmoIm_, false, false);
             double* H = widma_.data() + p * 4 * S + static_cast<size_t>(strona) * 2 * S;
             std::memcpy(H, widmoRe_, sizeof(double) * (B + 1));
