@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Tembrio in a real host: Ardour 7's VST3 scanner lists the Linux bundle, then an ardour7-lua session on
+# the Dummy backend runs a generated test signal through Tembrio, exports it, and is saved, changed
+# (a state set in the saved project) and reopened. The exports are compared with the renderer's output for
+# the same input and settings.
+#   ardour_check.sh SOURCE_DIR BUILD_DIR
+# Exit status 77 (skipped) when Ardour 7 or python3 is missing.
+set -euo pipefail
+src="$1"
+build="$2"
+here="$src/tests/host/ardour"
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+
+if ! command -v ardour7-lua >/dev/null 2>&1 || [ ! -x "$scanner" ] || ! command -v python3 >/dev/null 2>&1; then
+  echo "SKIP: needs ardour7-lua and $scanner (Debian package ardour) and python3"
+  exit 77
+fi
+
+work="$(mktemp -d)"
+[ -n "${TEMBRIO_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/vst3" "$work/config/ardour7/scripts" "$work/config/ardour7/export" "$work/cache"
+cp -r "$build/Tembrio.vst3" "$work/vst3/"
+# Ardour trusts the scanner's cache only when it is newer than the module; the cache's time has whole
+# seconds, so the module's copy is dated a minute back.
+find "$work/vst3" -exec touch -d "@$(($(date +%s) - 60))" {} +
+cp "$here/generator.lua" "$work/config/ardour7/scripts/tembrio_generator.lua"
+cp "$here/float.preset" "$work/config/ardour7/export/tembrio-float.preset"
+cat >"$work/config/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+</Ardour>
+XML
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" VST3_PATH="$work/vst3"
+
+echo "== ardour-vst3-scanner"
+LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f -v "$work/vst3/Tembrio.vst3" 2>&1 | tee "$work/scan.log"
+grep -q "Found Plugin: Tembrio" "$work/scan.log"
+grep -q 'uid="2046504473616C6372626D546C76725A" name="Tembrio" vendor="Zorvela" category="Fx|Reverb|Dynamics" version="1.2.0" sdk-version="VST 3.7.4"' "$work/scan.log"
+if grep -q "\[ERROR\]" "$work/scan.log"; then exit 1; fi
+
+session="$work/sesja"
+run_session() {
+  TEMBRIO_MODE="$1" TEMBRIO_SESSION="$session" TEMBRIO_SECONDS=4 timeout 600 ardour7-lua "$here/session.lua" 2>&1 |
+    grep -v "^\[WARNING\]: Falling back" | tee "$work/$1.log"
+}
+check="$build/tests/host/check/vst3_check"
+settings=(--ustaw dub_wl=0 --ustaw echo_wl=1 --ustaw ciep_wl=1 --ustaw czas_echa=20 --ustaw wielkosc=50 --ogon 0)
+
+echo "== new session: generator → Tembrio, exports"
+run_session create
+"$build/tembrio" "${settings[@]}" "$session/out/raw.wav" "$work/render.wav"
+echo "== Ardour's export against the renderer"
+"$check" --compare "$session/out/wet.wav" "$work/render.wav" | tee "$work/wet.txt"
+
+echo "== a state set in the saved project, then reopened"
+python3 "$here/vst3_chunk.py" "$session/tembrio.ardour" set poglos_zrodlo hall
+run_session reopen
+"$build/tembrio" "${settings[@]}" --zrodlo hall "$session/out/raw.wav" "$work/render-hall.wav"
+echo "== reopened session's export against the renderer with the hall response"
+"$check" --compare "$session/out/wet2.wav" "$work/render-hall.wav" | tee "$work/wet2.txt"
+
+# Every parameter came back: the four set, the rest at their defaults.
+expected="2 1|3 30|4 40|5 40|6 1|7 30|8 1|9 45|10 1|11 30|12 0|13 80|14 40|15 40|16 55|17 1|18 20|19 30|20 25|21 1|22 50|23 25|24 80|25 0|26 100"
+IFS='|' read -r -a rows <<<"$expected"
+for row in "${rows[@]}"; do
+  read -r id value <<<"$row"
+  got=$(awk -v id="$id" '$1 == "param" && $2 == id { print $3 }' "$work/reopen.log")
+  awk -v g="$got" -v v="$value" -v id="$id" 'BEGIN { d = g - v; if (g == "" || d > 1e-4 || d < -1e-4) { print "parameter " id ": " g " instead of " v; exit 1 } }'
+done
+echo "all 25 parameters restored"
+# Both states came back and are saved again by the reopened session.
+python3 "$here/vst3_chunk.py" "$session/tembrio.ardour" show >"$work/chunk.txt"
+grep -A1 -x poglos_zrodlo "$work/chunk.txt" | tail -n 1 | grep -qx hall
+grep -A1 -x poglos_wav "$work/chunk.txt" | tail -n 1 | grep -qx ""
+grep -A1 -x czas_echa "$work/chunk.txt" | tail -n 1 | grep -qx 20
+echo "states restored: poglos_zrodlo=hall, poglos_wav empty"
+
+# The same code with the same input: equal up to a float step (Ardour hands parameters over as normalised
+# 32-bit floats and runs the signal through its fader and panner).
+awk '{ if ($3 + 0 > 1e-6) exit 1 }' "$work/wet.txt" "$work/wet2.txt"
+echo "ardour check passed"
