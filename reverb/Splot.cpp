@@ -31,6 +31,11 @@ template <class V, class T> inline __attribute__((always_inline)) void zapisz(T*
 }
 
 template <int W> using Vd = typename Wektor<double, W>::V;
+
+// Which outputs an FFT writes besides all of them (0).
+constexpr int dolne = 1;            // bins 0 … 512
+constexpr int gorneRzeczywiste = 2; // real parts of 512 … 1023
+
 template <int W> using Mi = typename Wektor<long long, W>::V;
 
 constexpr long long odwrocBity(long long x, int bity) {
@@ -79,11 +84,12 @@ template <int W, int d> inline __attribute__((always_inline)) void transponuj(Vd
 // (R = 1024 / W) while the stages h < R pair rows in whole vectors with one twiddle for all lanes; the
 // last log2(W) stages pair lanes, so each block of W rows is transposed in registers and finished there.
 // Input in natural order (weIm null means all imaginary parts +0), output in natural order; the output
-// may be the input. With `tylkoGornaRzeczywista` only the real parts of the upper half are produced.
+// may be the input. `wyjscie` says which outputs are written: all, only bins 0 … 512, or only the real
+// parts of the upper half.
 template <int W>
 inline __attribute__((always_inline)) void
 fft(const double* weRe, const double* weIm, double* tRe, double* tIm, double* wyRe, double* wyIm,
-    const int32_t* odwrot, const double* wRe, const double* wIm, bool odwrotna, bool tylkoGornaRzeczywista) {
+    const int32_t* odwrot, const double* wRe, const double* wIm, bool odwrotna, int wyjscie) {
     using V = Vd<W>;
     constexpr int32_t R = N / W;
     // The inverse uses the conjugate twiddle: (−s) × x, negating s first is exact.
@@ -124,7 +130,7 @@ fft(const double* weRe, const double* weIm, double* tRe, double* tIm, double* wy
 #pragma GCC unroll 8
         for (int m = 1; m < W; m *= 2) {
             const int32_t h = m * R;
-            const bool tylkoRe = tylkoGornaRzeczywista && 2 * m == W;
+            const bool tylkoRe = wyjscie == gorneRzeczywiste && 2 * m == W;
 #pragma GCC unroll 8
             for (int q = 0; q < W / 2; ++q) {
                 const int l = q / m * 2 * m + q % m; // lanes l and l + m pair up
@@ -145,9 +151,14 @@ fft(const double* weRe, const double* weIm, double* tRe, double* tIm, double* wy
         }
 #pragma GCC unroll 8
         for (int l = 0; l < W; ++l) {
-            if (tylkoGornaRzeczywista && l < W / 2) continue;
+            if (wyjscie == gorneRzeczywiste && l < W / 2) continue;
+            if (wyjscie == dolne && l >= W / 2) continue;
             zapisz(wyRe + l * R + r0, Yr[l]);
-            if (!tylkoGornaRzeczywista) zapisz(wyIm + l * R + r0, Yi[l]);
+            if (wyjscie != gorneRzeczywiste) zapisz(wyIm + l * R + r0, Yi[l]);
+        }
+        if (wyjscie == dolne && r0 == 0) { // bin 512
+            wyRe[N / 2] = Yr[W / 2][0];
+            wyIm[N / 2] = Yi[W / 2][0];
         }
     }
 }
@@ -274,7 +285,7 @@ inline __attribute__((always_inline)) void glowa(const float* x, const float* hL
 
 struct JadraSplotu {
     void (*fft)(const double*, const double*, double*, double*, double*, double*, const int32_t*,
-                const double*, const double*, bool, bool);
+                const double*, const double*, bool, int);
     void (*mnozWidma)(double*, const double*, const double*, int32_t, int32_t);
     void (*glowa)(const float*, const float*, const float*, float*, float*, int32_t);
     void (*skaluj)(const float*, size_t, double, double*);
@@ -283,7 +294,7 @@ struct JadraSplotu {
 namespace {
 
 void fftSse2(const double* a, const double* b, double* c, double* d, double* e, double* f, const int32_t* o,
-             const double* wr, const double* wi, bool odw, bool g) {
+             const double* wr, const double* wi, bool odw, int g) {
     fft<2>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
 void mnozSse2(double* s, const double* w, const double* l, int32_t P, int32_t p) {
@@ -302,7 +313,7 @@ __attribute__((target("avx"))) void skalujAvx(const float* z, size_t n, double J
 }
 __attribute__((target("avx"))) void fftAvx(const double* a, const double* b, double* c, double* d, double* e,
                                            double* f, const int32_t* o, const double* wr, const double* wi,
-                                           bool odw, bool g) {
+                                           bool odw, int g) {
     fft<4>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
 __attribute__((target("avx"))) void mnozAvx(double* s, const double* w, const double* l, int32_t P,
@@ -319,7 +330,7 @@ __attribute__((target("avx512f"))) void skalujAvx512(const float* z, size_t n, d
 }
 __attribute__((target("avx512f"))) void fftAvx512(const double* a, const double* b, double* c, double* d,
                                                   double* e, double* f, const int32_t* o, const double* wr,
-                                                  const double* wi, bool odw, bool g) {
+                                                  const double* wi, bool odw, int g) {
     fft<8>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
 __attribute__((target("avx512f"))) void mnozAvx512(double* s, const double* w, const double* l, int32_t P,
@@ -431,10 +442,8 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
             const size_t poczatek = B * (p + 1);
             const size_t ile = poczatek < a ? std::min<size_t>(B, a - poczatek) : 0;
             jadra_->skaluj(ile > 0 ? strony[strona] + poczatek : nullptr, ile, J, widmoRe_);
-            fft(widmoRe_, nullptr, widmoRe_, widmoIm_, false, false);
             double* H = widma_.data() + p * 4 * S + static_cast<size_t>(strona) * 2 * S;
-            std::memcpy(H, widmoRe_, sizeof(double) * (B + 1));
-            std::memcpy(H + S, widmoIm_, sizeof(double) * (B + 1));
+            fft(widmoRe_, nullptr, H, H + S, false, dolne);
             std::fill(H + B + 1, H + S, 0.0);
             std::fill(H + S + B + 1, H + 2 * S, 0.0);
         }
@@ -447,19 +456,17 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
 }
 
 void Splot::fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
-                bool tylkoGornaRzeczywista) noexcept {
+                int wyjscie) noexcept {
     jadra_->fft(weRe, weIm, roboczeRe_, roboczeIm_, wyRe, wyIm, odwrot_.data(), czynnikRe_.data(),
-                czynnikIm_.data(), odwrotna, tylkoGornaRzeczywista);
+                czynnikIm_.data(), odwrotna, wyjscie);
 }
 
 void Splot::krokBlokowy() noexcept {
-    fft(ramka_, nullptr, widmoRe_, widmoIm_, false, false);
-    std::memcpy(ramka_, ramka_ + B, sizeof(double) * B);
-
+    // The newest spectrum goes straight into the slot of the oldest one.
     pozycjaLinii_ = (pozycjaLinii_ + P_ - 1) % P_;
     double* X = linia_.data() + static_cast<size_t>(pozycjaLinii_) * 2 * S;
-    std::memcpy(X, widmoRe_, sizeof(double) * (B + 1));
-    std::memcpy(X + S, widmoIm_, sizeof(double) * (B + 1));
+    fft(ramka_, nullptr, X, X + S, false, dolne);
+    std::memcpy(ramka_, ramka_ + B, sizeof(double) * B);
 
     jadra_->mnozWidma(sumy_, widma_.data(), linia_.data(), P_, pozycjaLinii_);
 
@@ -474,7 +481,7 @@ void Splot::krokBlokowy() noexcept {
             widmoRe_[k] = sRe[N - k];
             widmoIm_[k] = -sIm[N - k];
         }
-        fft(widmoRe_, widmoIm_, widmoRe_, widmoIm_, true, true);
+        fft(widmoRe_, widmoIm_, widmoRe_, widmoIm_, true, gorneRzeczywiste);
         float* wy = wyjscia[strona];
         for (int32_t e = 0; e < B; ++e)
             wy[e] = static_cast<float>(widmoRe_[B + e] * 0.0009765625);

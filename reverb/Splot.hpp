@@ -47,7 +47,7 @@ class Splot {
 
     void krokBlokowy() noexcept;
     void fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
-             bool tylkoGornaRzeczywista) noexcept;
+             int wyjscie) noexcept;
 
     const struct JadraSplotu* jadra_ = nullptr; // vector code chosen for this machine
     int32_t rozmiarFft_ = 0;
