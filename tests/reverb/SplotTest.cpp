@@ -101,7 +101,7 @@ TEST(Splot, ZgodnyBitowoZWersjaWzorcowa) {
             SplotWzorcowy wzor;
             przygotujOba(szybki, wzor, o, n % 2 ? 44100.0 : 48000.0);
             ASSERT_EQ(szybki.liczbaPartycji(), wzor.liczbaPartycji());
-            EXPECT_EQ(porownaj(szybki, wzor, 9000, 7 + static_cast<uint32_t>(n), n % 3 ? 700 : 40), -1);
+            EXPECT_EQ(porownaj(szybki, wzor, 16000, 7 + static_cast<uint32_t>(n), n % 3 ? 700 : 40), -1);
         }
     }
     Splot::ograniczSciezke(2);
