@@ -223,3 +223,52 @@ TEST(Dubler, GlosyBrzmiaNizejIWyzejOCenty) {
     EXPECT_NEAR(przesuniecieHz(lewy, f, fs), f * (std::pow(2.0, -20.0 / 1200.0) - 1.0), 0.3);
     EXPECT_NEAR(przesuniecieHz(prawy, f, fs), f * (std::pow(2.0, 17.0 / 1200.0) - 1.0), 0.3);
 }
+
+// An impulse through each voice alone, the vibrato held still: head B, at full window from the restart on,
+// brings it back after half a window plus the base delay, stretched by 1/r; head A, its window still near
+// zero, lets almost nothing through. The centroid of the echo pins the read position to the sample.
+TEST(Dubler, ImpulsWracaPoPolOknaIOpoznieniu) {
+    Ustawienia u;
+    u.szerokosc = 100.0f;
+    u.dubler = 100.0f;
+    u.opoznienie = 0.0f; // 8 ms
+    u.rozstrojenie = 0.0f;
+    const double fs = 48000.0;
+    Dubler d = dublerPoRestarcie(u, fs);
+    d.glosy[0].glebokoscLfo = d.glosy[1].glebokoscLfo = 0.0;
+    std::vector<float> glos[2];
+    for (size_t i = 0; i < 3000; ++i) {
+        const float m = i == 0 ? 1.0f : 0.0f;
+        float L, R;
+        d.krok(m, true, fs, L, R);
+        glos[0].push_back(L - m);
+        glos[1].push_back(R - m);
+    }
+    for (int v = 0; v < 2; ++v) {
+        const GlosDublera& g = d.glosy[v];
+        const double r = 1.0 - g.okno * g.przyrostFazy;
+        const double oczekiwany = (g.okno * g.przyrostFazy + 0.5 * g.okno + g.doceloweOpoznienie) / r;
+        double suma = 0.0, moment = 0.0, przedtem = 0.0;
+        for (size_t i = 0; i < glos[v].size(); ++i) {
+            if (std::fabs(double(i) - oczekiwany) < 20.0) {
+                suma += glos[v][i];
+                moment += double(i) * glos[v][i];
+            } else {
+                przedtem = std::max(przedtem, double(std::fabs(glos[v][i])));
+            }
+        }
+        EXPECT_NEAR(moment / suma, oczekiwany, 0.02) << v;
+        EXPECT_NEAR(suma, 0.8, 0.01) << v; // the voice's gain, the window at its peak
+        EXPECT_LT(przedtem, 0.01) << v;
+    }
+}
+
+TEST(Dubler, LfoObiegaZeSwojaCzestotliwoscia) {
+    Dubler d = dublerPoRestarcie(Ustawienia{}, 44100.0);
+    const double start[2] = {d.glosy[0].fazaLfo, d.glosy[1].fazaLfo};
+    float L, R;
+    for (int i = 0; i < 44100; ++i)
+        d.krok(0.0f, true, 44100.0, L, R);
+    EXPECT_NEAR(d.glosy[0].fazaLfo - start[0], 2.0 * M_PI * 0.31, 1e-9);
+    EXPECT_NEAR(d.glosy[1].fazaLfo - start[1], 2.0 * M_PI * 0.23, 1e-9);
+}

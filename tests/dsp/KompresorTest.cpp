@@ -104,6 +104,12 @@ TEST_P(KompresorRedukcja, UstalonaRedukcja) {
     const double redukcja = (c.poziomDb - double(k.progDb)) * (1.0 - 1.0 / double(k.stosunek));
     EXPECT_NEAR(db(std::fabs(y) / x), db(k.wyrownanie) - redukcja, 0.002);
     EXPECT_LT(k.wzmocnienie, 1.0);
+    // x × make-up first, then the gain rounded to single precision.
+    for (int i = 0; i < 200; ++i) {
+        const float v = (i % 2 ? x : -x) * (1.0f + 0.013f * float(i % 7));
+        const float wynik = k.krok(v);
+        ASSERT_TRUE(jednakoweBity(wynik, v * k.wyrownanie * float(k.wzmocnienie))) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Poziomy, KompresorRedukcja,

@@ -115,7 +115,9 @@ TEST(TorWyjscie, OgranicznikNaCalymZakresie) {
         ASSERT_TRUE(jednakoweBity(l[i], ogranicz(we[i])))
             << we[i] << ": " << l[i] << " vs " << ogranicz(we[i]);
         ASSERT_LE(l[i], 1.0f);
-        if (i > 0) ASSERT_GE(l[i], l[i - 1]);
+        if (i > 0) {
+            ASSERT_GE(l[i], l[i - 1]);
+        }
     }
     const float tuzPoKolanie = std::nextafter(0.8f, 1.0f);
     float wy;
@@ -209,7 +211,9 @@ TEST(TorWyjscie, EfektSchodziPlynnieIZatrzaskujeSieNaZerze) {
             EXPECT_GE(poprzednia, 0.0001f);
             EXPECT_LT(poprzednia, 0.0002f);
         }
-        if (zatrzask && i > zatrzask) ASSERT_EQ(l, ogranicz(we.l[i])) << i;
+        if (zatrzask && i > zatrzask) {
+            ASSERT_EQ(l, ogranicz(we.l[i])) << i;
+        }
         poprzednia = s;
     }
     EXPECT_GT(zatrzask, 4000u);
@@ -341,7 +345,9 @@ TEST_P(TorStopien, WylaczonyPrzepuszczaIZamrazaStan) {
     auto t = torDla(u);
     przetworz(*t, sygnal(20000, 61), {256});
     const std::vector<double> przed = stan(*t, s);
-    if (s != Stopien::cieplo) EXPECT_NE(przed, stan(*torDla(u), s)) << "the stage should have moved while on";
+    if (s != Stopien::cieplo) {
+        EXPECT_NE(przed, stan(*torDla(u), s)) << "the stage should have moved while on";
+    }
 
     przelacznik(t->ustawienia, s) = false;
     t->aktualizuj();
