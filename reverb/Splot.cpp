@@ -212,30 +212,33 @@ inline __attribute__((always_inline)) void skaluj(const float* z, size_t ile, do
         zapisz(wy + k, Vd<W>{});
 }
 
+// `pary` lists the partitions to sum, ascending, each with its delay-line slot: (p, slot), `ile` pairs.
 template <int W>
 inline __attribute__((always_inline)) void mnozWidma(double* sumy, const double* widma, const double* linia,
-                                                     int32_t P, int32_t pozycja) {
+                                                     const int32_t* pary, int32_t ile) {
     constexpr int T = 4;
-    int32_t slot = pozycja;
-    int32_t p = 0;
+    if (ile == 0) {
+        for (int32_t k = 0; k < 4 * S; k += W)
+            zapisz(sumy + k, Vd<W>{});
+        return;
+    }
     const double* H[T];
     const double* X[T];
-    for (; p + T <= P; p += T) {
+    int32_t n = 0;
+    for (; n + T <= ile; n += T) {
         for (int t = 0; t < T; ++t) {
-            H[t] = widma + static_cast<size_t>(p + t) * 4 * S;
-            X[t] = linia + static_cast<size_t>(slot) * 2 * S;
-            if (++slot == P) slot = 0;
+            H[t] = widma + static_cast<size_t>(pary[2 * (n + t)]) * 4 * S;
+            X[t] = linia + static_cast<size_t>(pary[2 * (n + t) + 1]) * 2 * S;
         }
-        if (p == 0)
+        if (n == 0)
             mnozKafel<W, T, true>(sumy, H, X);
         else
             mnozKafel<W, T, false>(sumy, H, X);
     }
-    for (; p < P; ++p) {
-        H[0] = widma + static_cast<size_t>(p) * 4 * S;
-        X[0] = linia + static_cast<size_t>(slot) * 2 * S;
-        if (++slot == P) slot = 0;
-        if (p == 0)
+    for (; n < ile; ++n) {
+        H[0] = widma + static_cast<size_t>(pary[2 * n]) * 4 * S;
+        X[0] = linia + static_cast<size_t>(pary[2 * n + 1]) * 2 * S;
+        if (n == 0)
             mnozKafel<W, 1, true>(sumy, H, X);
         else
             mnozKafel<W, 1, false>(sumy, H, X);
@@ -286,7 +289,7 @@ inline __attribute__((always_inline)) void glowa(const float* x, const float* hL
 struct JadraSplotu {
     void (*fft)(const double*, const double*, double*, double*, double*, double*, const int32_t*,
                 const double*, const double*, bool, int);
-    void (*mnozWidma)(double*, const double*, const double*, int32_t, int32_t);
+    void (*mnozWidma)(double*, const double*, const double*, const int32_t*, int32_t);
     void (*glowa)(const float*, const float*, const float*, float*, float*, int32_t);
     void (*skaluj)(const float*, size_t, double, double*);
 };
@@ -297,8 +300,8 @@ void fftSse2(const double* a, const double* b, double* c, double* d, double* e, 
              const double* wr, const double* wi, bool odw, int g) {
     fft<2>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
-void mnozSse2(double* s, const double* w, const double* l, int32_t P, int32_t p) {
-    mnozWidma<2>(s, w, l, P, p);
+void mnozSse2(double* s, const double* w, const double* l, const int32_t* pary, int32_t ile) {
+    mnozWidma<2>(s, w, l, pary, ile);
 }
 void glowaSse2(const float* x, const float* hL, const float* hR, float* sL, float* sR, int32_t m) {
     glowa<4>(x, hL, hR, sL, sR, m);
@@ -316,9 +319,9 @@ __attribute__((target("avx"))) void fftAvx(const double* a, const double* b, dou
                                            bool odw, int g) {
     fft<4>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
-__attribute__((target("avx"))) void mnozAvx(double* s, const double* w, const double* l, int32_t P,
-                                            int32_t p) {
-    mnozWidma<4>(s, w, l, P, p);
+__attribute__((target("avx"))) void mnozAvx(double* s, const double* w, const double* l, const int32_t* pary,
+                                            int32_t ile) {
+    mnozWidma<4>(s, w, l, pary, ile);
 }
 __attribute__((target("avx"))) void glowaAvx(const float* x, const float* hL, const float* hR, float* sL,
                                              float* sR, int32_t m) {
@@ -333,9 +336,9 @@ __attribute__((target("avx512f"))) void fftAvx512(const double* a, const double*
                                                   const double* wi, bool odw, int g) {
     fft<8>(a, b, c, d, e, f, o, wr, wi, odw, g);
 }
-__attribute__((target("avx512f"))) void mnozAvx512(double* s, const double* w, const double* l, int32_t P,
-                                                   int32_t p) {
-    mnozWidma<8>(s, w, l, P, p);
+__attribute__((target("avx512f"))) void mnozAvx512(double* s, const double* w, const double* l,
+                                                   const int32_t* pary, int32_t ile) {
+    mnozWidma<8>(s, w, l, pary, ile);
 }
 __attribute__((target("avx512f"))) void glowaAvx512(const float* x, const float* hL, const float* hR,
                                                     float* sL, float* sR, int32_t m) {
@@ -422,6 +425,10 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
     const double m = a < 1 ? 0.0 : E * 0.5 / static_cast<double>(a);
     const double K = (a < 1 || m < 1.5625e-8) ? 8000.0 : 1.0 / std::sqrt(m);
     const double J = (44100.0 / czestotliwosc) * skala * K * 0.0012589254117941662;
+    // A finite energy means every tap is finite, and so is every partition spectrum.
+    pomijajCiche_ = std::isfinite(E) && std::isfinite(J);
+    cichySlot_.assign(nP, 1); // the delay line starts as zeros
+    pary_.resize(2 * nP);
 
     std::fill(std::begin(glowaL_), std::end(glowaL_), 0.0f);
     std::fill(std::begin(glowaR_), std::end(glowaR_), 0.0f);
@@ -461,14 +468,36 @@ void Splot::fft(const double* weRe, const double* weIm, double* wyRe, double* wy
                 czynnikIm_.data(), odwrotna, wyjscie);
 }
 
+// A frame of zeros transforms to a spectrum of zeros, whose products with finite partition spectra are ±0.
+// Every sum starts from +0, and in round-to-nearest a sum is −0 only when both terms are, so a sum is never
+// −0 and adding ±0 leaves it unchanged: such slots can be left out without changing a bit. Lists the
+// partitions to sum, ascending, with their slots; returns how many.
+int32_t Splot::zbierzPary(bool najnowszaCicha) noexcept {
+    cichySlot_[static_cast<size_t>(pozycjaLinii_)] = najnowszaCicha;
+    int32_t ile = 0;
+    int32_t slot = pozycjaLinii_;
+    for (int32_t p = 0; p < P_; ++p) {
+        if (!(pomijajCiche_ && cichySlot_[static_cast<size_t>(slot)])) {
+            pary_[static_cast<size_t>(2 * ile)] = p;
+            pary_[static_cast<size_t>(2 * ile + 1)] = slot;
+            ++ile;
+        }
+        if (++slot == P_) slot = 0;
+    }
+    return ile;
+}
+
 void Splot::krokBlokowy() noexcept {
     // The newest spectrum goes straight into the slot of the oldest one.
     pozycjaLinii_ = (pozycjaLinii_ + P_ - 1) % P_;
     double* X = linia_.data() + static_cast<size_t>(pozycjaLinii_) * 2 * S;
     fft(ramka_, nullptr, X, X + S, false, dolne);
+    bool cicha = true;
+    for (int32_t i = 0; i < N; ++i)
+        cicha &= ramka_[i] == 0.0;
     std::memcpy(ramka_, ramka_ + B, sizeof(double) * B);
 
-    jadra_->mnozWidma(sumy_, widma_.data(), linia_.data(), P_, pozycjaLinii_);
+    jadra_->mnozWidma(sumy_, widma_.data(), linia_.data(), pary_.data(), zbierzPary(cicha));
 
     float* wyjscia[2] = {wyjscieL_, wyjscieR_};
     for (int32_t strona = 0; strona < 2; ++strona) {

@@ -46,6 +46,7 @@ class Splot {
     using Tablica = std::vector<double, Wyrownany<double>>;
 
     void krokBlokowy() noexcept;
+    int32_t zbierzPary(bool najnowszaCicha) noexcept;
     void fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
              int wyjscie) noexcept;
 
@@ -67,6 +68,9 @@ class Splot {
     Tablica widma_; // per partition: left re, left im, right re, right im, each S doubles
     Tablica linia_; // per slot: re, im, each S doubles
     int32_t pozycjaLinii_ = 0;
+    std::vector<uint8_t> cichySlot_; // per slot: its input frame was all zeros
+    bool pomijajCiche_ = false;      // the partition spectra are finite, so silent slots may be left out
+    std::vector<int32_t> pary_;      // scratch: (partition, slot) pairs to sum in the block step
     alignas(64) double ramka_[N] = {};
     alignas(64) float wyjscieL_[B] = {};
     alignas(64) float wyjscieR_[B] = {};

@@ -39,17 +39,24 @@ bool jednakoweBity(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Runs both engines over the same random signal cut into random runs; returns the first sample whose bits
-// differ, or −1.
-long porownaj(Splot& szybki, SplotWzorcowy& wzor, size_t probek, uint32_t ziarno, int maksOdcinek) {
+// Noise with short and long stretches of silence in signed zeros; the long ones leave whole frames silent.
+std::vector<float> losowySygnal(size_t probek, uint32_t ziarno) {
     std::mt19937 gen(ziarno);
     std::uniform_real_distribution<float> rozklad(-1.0f, 1.0f);
-    std::vector<float> L(probek), R(probek);
+    std::vector<float> v(probek);
     for (size_t i = 0; i < probek; ++i) {
-        L[i] = rozklad(gen);
-        R[i] = rozklad(gen);
-        if (i % 3000 < 300) L[i] = R[i] = (i & 1) ? 0.0f : -0.0f; // stretches of silence, signed zeros
+        v[i] = rozklad(gen);
+        if (i % 6000 < 300 || (i % 6000 >= 3000 && i % 6000 < 5600)) v[i] = (i & 1) ? 0.0f : -0.0f;
     }
+    return v;
+}
+
+// Runs both engines over the same signal cut into random runs; returns the first sample whose bits differ,
+// or −1.
+long porownaj(Splot& szybki, SplotWzorcowy& wzor, std::vector<float> L, std::vector<float> R, uint32_t ziarno,
+              int maksOdcinek) {
+    std::mt19937 gen(ziarno);
+    const size_t probek = L.size();
     std::vector<float> Lw = L, Rw = R;
     float wysylka = 1.6f;
     size_t i = 0;
@@ -64,6 +71,11 @@ long porownaj(Splot& szybki, SplotWzorcowy& wzor, size_t probek, uint32_t ziarno
     for (size_t j = 0; j < probek; ++j)
         if (!jednakoweBity(L[j], Lw[j]) || !jednakoweBity(R[j], Rw[j])) return static_cast<long>(j);
     return -1;
+}
+
+long porownaj(Splot& szybki, SplotWzorcowy& wzor, size_t probek, uint32_t ziarno, int maksOdcinek) {
+    return porownaj(szybki, wzor, losowySygnal(probek, ziarno), losowySygnal(probek, ziarno + 1000), ziarno,
+                    maksOdcinek);
 }
 
 void przygotujOba(Splot& szybki, SplotWzorcowy& wzor, const Odpowiedz& o, double fs) {
@@ -126,6 +138,22 @@ TEST(Splot, ZgodnyBitowoDlaDlugichOdpowiedzi) {
         }
     }
     Splot::ograniczSciezke(2);
+}
+
+// Single samples after long silence, at the edges and inside blocks: the frames around them are the only
+// ones that are not silent, and silent slots are left out of the spectral sums.
+TEST(Splot, PojedynczeProbkiPoCiszy) {
+    const Odpowiedz o = losowaOdpowiedz(5000, 5000, 0, 41);
+    for (size_t pozycja : {0u, 1u, 300u, 510u, 511u}) {
+        SCOPED_TRACE(pozycja);
+        std::vector<float> L(12000, 0.0f), R(12000, -0.0f);
+        L[4096 + pozycja] = 0.7f;
+        R[7680 + pozycja] = -0.2f;
+        Splot szybki;
+        SplotWzorcowy wzor;
+        przygotujOba(szybki, wzor, o, 48000.0);
+        EXPECT_EQ(porownaj(szybki, wzor, L, R, 3, 200), -1);
+    }
 }
 
 // A new preparation cuts the running tail: the engine then behaves like a fresh one.
