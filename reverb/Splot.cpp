@@ -517,6 +517,9 @@ void Splot::krokBlokowy() noexcept {
     }
 }
 
+// Runs up to the next block edge at a time. A send depends only on its own sample, so all sends of a run
+// are taken before any wet sample is added, and the head computes the run's outputs together. The block
+// position also serves as the history position: both start at 0 at preparation and advance together.
 void Splot::przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept {
     if (P_ == 0) return; // nothing prepared yet: the reverb is silent and nothing moves
     float sumaL[B + PAS];
