@@ -72,12 +72,14 @@ void TorJedenStopien(benchmark::State& state) {
 }
 BENCHMARK(TorJedenStopien)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
-// Every stage on, echo and ciepło included, with the church reverb.
+// Every stage on, echo and ciepło included; argument 1 with the church reverb, 0 without it.
 void TorWszystko(benchmark::State& state) {
     Ustawienia u;
     u.ciep_wl = u.echo_wl = true;
+    u.poglos_wl = state.range(0) != 0;
+    state.SetLabel(u.poglos_wl ? "z pogłosem" : "bez pogłosu");
     przepuscSekundy(state, u);
 }
-BENCHMARK(TorWszystko)->Unit(benchmark::kMillisecond);
+BENCHMARK(TorWszystko)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
