@@ -44,14 +44,14 @@ constexpr long long odwrocBity(long long x, int bity) {
         r |= ((x >> b) & 1) << (bity - 1 - b);
     return r;
 }
-constexpr int log2(int x) {
-    return x <= 1 ? 0 : 1 + log2(x / 2);
+constexpr int bityIndeksu(int x) {
+    return x <= 1 ? 0 : 1 + bityIndeksu(x / 2);
 }
 
 // Lane permutation that reverses the bits of the lane index.
 template <int W, size_t... t>
 inline __attribute__((always_inline)) Mi<W> maskaOdwrotu(std::index_sequence<t...>) {
-    return Mi<W>{odwrocBity(static_cast<long long>(t), log2(W))...};
+    return Mi<W>{odwrocBity(static_cast<long long>(t), bityIndeksu(W))...};
 }
 
 // One step of a W×W transpose: rows j and j + d (j mod 2d < d) swap their off-diagonal d×d blocks.
