@@ -423,21 +423,30 @@ TEST_P(TorBloki, PodzialNaBlokiNieZmieniaWyniku) {
 
 INSTANTIATE_TEST_SUITE_P(ZPoglosemIBez, TorBloki, ::testing::Values(false, true));
 
-// A restart forgets everything the engine heard: it then sounds exactly like a fresh one.
-TEST(TorRestart, PoRestarcieJakNowy) {
+// A restart forgets everything the engine heard and every glide it was in: it then sounds exactly like a
+// fresh engine, at the same rate or a new one.
+class TorRestart : public ::testing::TestWithParam<double> {};
+
+TEST_P(TorRestart, PoRestarcieJakNowy) {
+    const double fs = GetParam();
     const Ustawienia u = wszystkoWlaczone(true);
     auto uzywany = torDla(u);
     uzywany->ustawienia.efekt = 30.0f;
+    uzywany->ustawienia.czas_echa = 90.0f;
+    uzywany->ustawienia.opoznienie = 100.0f;
     uzywany->aktualizuj();
     przetworz(*uzywany, sygnal(30000, 66), {512});
     uzywany->ustawienia = u;
+    uzywany->czestotliwosc = fs;
     uzywany->zrestartuj();
-    auto nowy = torDla(u);
+    auto nowy = torDla(u, fs);
     const Stereo we = sygnal(30000, 67);
     const Stereo a = przetworz(*uzywany, we, {512}), b = przetworz(*nowy, we, {512});
     EXPECT_EQ(pierwszaRoznica(a.l, b.l), -1);
     EXPECT_EQ(pierwszaRoznica(a.p, b.p), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Czestotliwosci, TorRestart, ::testing::Values(48000.0, 44100.0));
 
 // Without a right input the left one stands in for it everywhere: in the mono mix and as the dry right side.
 TEST(TorRamka, BrakPrawegoWejsciaToLeweNaObu) {
