@@ -26,7 +26,7 @@ template <class V, class T> inline __attribute__((always_inline)) V wczytaj(cons
     __builtin_memcpy(&v, p, sizeof(V));
     return v;
 }
-template <class V, class T> inline __attribute__((always_inline)) void zapisz(T* p, V v) {
+template <class V, class T> inline __attribute__((always_inline)) void zapisz(T* p, const V& v) {
     __builtin_memcpy(p, &v, sizeof(V));
 }
 
