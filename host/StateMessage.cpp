@@ -4,8 +4,8 @@
 #include "Utf16Text.hpp"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <new>
 
 namespace DISTRHO {
 
@@ -14,9 +14,17 @@ namespace {
 // Longest text a state message may carry, in bytes; anything longer is treated as no memory for it.
 constexpr int64_t kMaxStateTextLength = int64_t(1) << 24;
 
+// Room for length + 1 units, or null when there is no memory for it (no exception crosses the module).
+using Units = std::unique_ptr<char16_t, decltype(&std::free)>;
+Units allocateUnits(int64_t length) {
+    return Units(length < kMaxStateTextLength
+                     ? static_cast<char16_t*>(std::malloc(size_t(length + 1) * sizeof(char16_t)))
+                     : nullptr,
+                 &std::free);
+}
+
 v3::tresult readKey(v3::IAttributeList* attrs, int64_t length, std::string& text) {
-    std::unique_ptr<char16_t[]> units(length < kMaxStateTextLength ? new (std::nothrow) char16_t[length + 1]
-                                                                   : nullptr);
+    const Units units = allocateUnits(length);
     char16_t* const key16 = units.get();
     DISTRHO_SAFE_ASSERT_RETURN(key16 != nullptr, v3::kOutOfMemory);
     key16[0] = 0;
@@ -43,8 +51,7 @@ v3::tresult readStateMessage(v3::IAttributeList* attrs, std::string& key, std::s
     res = readKey(attrs, keyLength, key);
     if (res != V3_OK) return res;
     if (valueLength != 0) {
-        std::unique_ptr<char16_t[]> units(
-            valueLength < kMaxStateTextLength ? new (std::nothrow) char16_t[valueLength + 1] : nullptr);
+        const Units units = allocateUnits(valueLength);
         char16_t* const value16 = units.get();
         DISTRHO_SAFE_ASSERT_RETURN(value16 != nullptr, (key.clear(), v3::kOutOfMemory));
         value16[0] = 0;

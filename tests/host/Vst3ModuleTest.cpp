@@ -128,6 +128,12 @@ TEST(Vst3Module, BundlePathComesFromTheModulesOwnFile) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DISTRHO::Vst3Module::bundlePathFromModulePath(c.path, c.separator), c.bundle) << c.path;
+
+    // This test program is no bundle: the path is "error" and the plug-in works all the same.
+    TestInstance t(&GetPluginFactory);
+    ASSERT_TRUE(t.ok());
+    EXPECT_STREQ(DISTRHO::Vst3Module::bundlePath(), "error");
+    EXPECT_EQ(t.controller->getParameterCount(), 27);
 }
 
 TEST(Vst3Controller, Lists27ParametersWithTheTwoHiddenOnesFirst) {
