@@ -36,8 +36,6 @@ template <int W> using Vd = typename Wektor<double, W>::V;
 constexpr int dolne = 1;            // bins 0 … 512
 constexpr int gorneRzeczywiste = 2; // real parts of 512 … 1023
 
-template <int W> using Mi = typename Wektor<long long, W>::V;
-
 constexpr long long odwrocBity(long long x, int bity) {
     long long r = 0;
     for (int b = 0; b < bity; ++b)
@@ -48,10 +46,11 @@ constexpr int bityIndeksu(int x) {
     return x <= 1 ? 0 : 1 + bityIndeksu(x / 2);
 }
 
-// Lane permutation that reverses the bits of the lane index.
+// Lane permutation that reverses the bits of the lane index (constant indices: GCC and clang alike).
 template <int W, size_t... t>
-inline __attribute__((always_inline)) Mi<W> maskaOdwrotu(std::index_sequence<t...>) {
-    return Mi<W>{odwrocBity(static_cast<long long>(t), bityIndeksu(W))...};
+inline __attribute__((always_inline)) Vd<W> odwrocPasy(const Vd<W>& v, std::index_sequence<t...>) {
+    return __builtin_shufflevector(
+        v, v, static_cast<int>(odwrocBity(static_cast<long long>(t), bityIndeksu(W)))...);
 }
 
 // One step of a W×W transpose: rows j and j + d (j mod 2d < d) swap their off-diagonal d×d blocks.
@@ -59,18 +58,18 @@ constexpr long long indeksTranspozycji(int W, int d, bool drugi, int t) {
     return (t % (2 * d)) < d ? (drugi ? t + d : t) : (drugi ? W + t : W + t - d);
 }
 template <int W, int d, bool drugi, size_t... t>
-inline __attribute__((always_inline)) Mi<W> maskaTranspozycji(std::index_sequence<t...>) {
-    return Mi<W>{indeksTranspozycji(W, d, drugi, static_cast<int>(t))...};
+inline __attribute__((always_inline)) Vd<W> przestaw(const Vd<W>& a, const Vd<W>& b,
+                                                     std::index_sequence<t...>) {
+    return __builtin_shufflevector(a, b,
+                                   static_cast<int>(indeksTranspozycji(W, d, drugi, static_cast<int>(t)))...);
 }
 template <int W, int d> inline __attribute__((always_inline)) void transponuj(Vd<W>* X) {
     if constexpr (d >= 1) {
 #pragma GCC unroll 8
         for (int q = 0; q < W / 2; ++q) {
             const int j = q / d * 2 * d + q % d;
-            const Vd<W> a = __builtin_shuffle(X[j], X[j + d],
-                                              maskaTranspozycji<W, d, false>(std::make_index_sequence<W>{}));
-            const Vd<W> b = __builtin_shuffle(X[j], X[j + d],
-                                              maskaTranspozycji<W, d, true>(std::make_index_sequence<W>{}));
+            const Vd<W> a = przestaw<W, d, false>(X[j], X[j + d], std::make_index_sequence<W>{});
+            const Vd<W> b = przestaw<W, d, true>(X[j], X[j + d], std::make_index_sequence<W>{});
             X[j] = a;
             X[j + d] = b;
         }
@@ -94,12 +93,12 @@ fft(const double* weRe, const double* weIm, double* tRe, double* tIm, double* wy
     constexpr int32_t R = N / W;
     // The inverse uses the conjugate twiddle: (−s) × x, negating s first is exact.
     const double znak = odwrotna ? -1.0 : 1.0;
-    const Mi<W> mOdwrot = maskaOdwrotu<W>(std::make_index_sequence<W>{});
     // Row r, lane l holds input element rev(l·R + r) = rev(r) + rev_W(l): W neighbours, lanes permuted.
     for (int32_t r = 0; r < R; ++r) {
         const int32_t baza = odwrot[r];
-        zapisz(tRe + r * W, __builtin_shuffle(wczytaj<V>(weRe + baza), mOdwrot));
-        zapisz(tIm + r * W, weIm ? __builtin_shuffle(wczytaj<V>(weIm + baza), mOdwrot) : V{});
+        zapisz(tRe + r * W, odwrocPasy<W>(wczytaj<V>(weRe + baza), std::make_index_sequence<W>{}));
+        zapisz(tIm + r * W,
+               weIm ? odwrocPasy<W>(wczytaj<V>(weIm + baza), std::make_index_sequence<W>{}) : V{});
     }
     for (int32_t h = 1; h < R; h *= 2) {
         for (int32_t g = 0; g < R; g += 2 * h) {
