@@ -1,4 +1,4 @@
-// Texts that cross the VST3 interface as 16-bit strings.
+// Texts that cross the VST3 interface as 16-bit strings (any thread; they allocate).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Number ↔ text conversions for saved chunks and host value texts. They never depend on the user's locale:
-// the decimal point is always ".".
+// Number ↔ text conversions for saved chunks and host value texts (any thread). They never depend on the
+// user's locale: the decimal point is always ".".
 #pragma once
 
 #include <string>

@@ -39,7 +39,7 @@ class Vst3PluginPart : private StateChunkReader::Target {
 
     PluginExporter& plugin() noexcept { return fPlugin; }
 
-    // ---- normalisation, cached values (any part) ----
+    // ---- normalisation, cached values (any part; main thread, and the audio thread inside process) ----
     uint32_t hostParameterCount() const noexcept { return kVst3InternalParameterCount + fParameterCount; }
     double plainToNormalized(uint32_t rindex, double plain) const;
     double normalizedToPlain(uint32_t rindex, double normalized) const;
@@ -50,17 +50,17 @@ class Vst3PluginPart : private StateChunkReader::Target {
     v3::tresult getState(v3::IBStream* stream);
     v3::tresult setState(v3::IBStream* stream);
 
-    // ---- processor part ----
+    // ---- processor part (main thread, except where marked) ----
     v3::tresult getBusInfo(v3::MediaType type, v3::BusDirection dir, int32_t index, v3::BusInfo& info) const;
     v3::tresult activateBus(v3::MediaType type, v3::BusDirection dir, int32_t index, bool state);
-    v3::tresult setActive(bool active);
+    v3::tresult setActive(bool active); // main thread, or the audio thread through setProcessing
     v3::tresult setBusArrangements(const v3::SpeakerArrangement* inputs, int32_t numIns,
                                    const v3::SpeakerArrangement* outputs, int32_t numOuts);
     v3::tresult getBusArrangement(v3::BusDirection dir, int32_t index, v3::SpeakerArrangement& arr) const;
     v3::tresult setupProcessing(const v3::ProcessSetup* setup);
     v3::tresult process(v3::ProcessData* data); // audio thread
 
-    // ---- controller part ----
+    // ---- controller part (main thread) ----
     v3::tresult getParameterInfo(int32_t rindex, v3::ParameterInfo& info) const;
     v3::tresult getParamStringByValue(uint32_t rindex, double normalized, v3::String128 output) const;
     v3::tresult getParamValueByString(uint32_t rindex, const v3::TChar* input, double& normalized) const;
@@ -68,7 +68,7 @@ class Vst3PluginPart : private StateChunkReader::Target {
     v3::tresult setParamNormalized(uint32_t rindex, double normalized);
     v3::tresult setComponentHandler(v3::IComponentHandler* handler);
 
-    // Connections: the host's peer of our host connection point, and the editor's point.
+    // Main thread. Connections: the host's peer of our host connection point, and the editor's point.
     void setConnectionFromCompToCtrl(v3::IConnectionPoint* peer);
     void setConnectionFromCtrlToView(v3::IConnectionPoint* view);
     bool isConnectedToEditor() const noexcept { return fConnectedToUI; }
