@@ -208,8 +208,19 @@ TEST(Tembrio, ZwykleBlokiNiczegoNieAlokuja) {
         }
         b.uruchom(w);
     }
-    const long alokacje = wylaczLiczenieAlokacji();
-    EXPECT_EQ(alokacje, 0);
+    EXPECT_EQ(wylaczLiczenieAlokacji(), 0);
+
+    // The same with the stored hall running in the reverb: taking it allocates, the blocks after do not.
+    w.setState("poglos_zrodlo", "hall");
+    b.uruchom(w);
+    ASSERT_TRUE(torZ(w).odpowiedzZaladowana);
+    wlaczLiczenieAlokacji();
+    for (int k = 0; k < 200; ++k) {
+        if (k % 10 == 0)
+            w.setParameterValue(20, float(k % 100)); // size has no effect while a recording runs
+        b.uruchom(w);
+    }
+    EXPECT_EQ(wylaczLiczenieAlokacji(), 0);
 }
 
 TEST(Tembrio, ZmianyZDrugiegoWatkuNieGina) {
