@@ -219,8 +219,8 @@ void Vst3PluginPart::chunkParameter(const std::string& symbol, const std::string
         float value = (fPlugin.getParameterHints(i) & kParameterIsInteger)
                           ? float(parseIntegerValue(valueText.c_str()))
                           : float(parseDecimalValue(valueText.c_str()));
-        // A value the parameter cannot take (NaN, outside the range) is brought into the range.
-        value = value == value ? ranges.fixValue(value) : ranges.min;
+        // A value the parameter cannot take is brought into its range; NaN falls back to the default.
+        value = value == value ? ranges.fixValue(value) : ranges.def;
         const uint32_t rindex = kVst3InternalParameterCount + i;
         fCachedParameterValues[rindex] = value;
         if (fIsComponent)

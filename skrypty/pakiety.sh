@@ -3,10 +3,12 @@
 # Usage: skrypty/pakiety.sh [testy]
 set -euo pipefail
 
-pakiety=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+pakiety=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev mingw-w64)
 if [ "${1:-}" = "testy" ]; then
   # clang with libFuzzer and the sanitizer runtimes; gcc's ThreadSanitizer runtime.
   pakiety+=(clang libclang-rt-14-dev libtsan2 python3)
+  # Real hosts: the Windows build under wine, Ardour 7 for the scanner and a headless session.
+  pakiety+=(wine wine64 ardour)
 fi
 
 brakujace=()
@@ -21,5 +23,5 @@ if [ ${#brakujace[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${brakujace[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${brakujace[@]}"
 fi

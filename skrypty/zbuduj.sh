@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything (release) and renders the built-in demo phrase through the chain into out/demo.wav.
+# Builds everything (release), installs the Linux VST3 bundle into ~/.vst3 and renders the built-in demo
+# phrase through the chain into out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 skrypty/pakiety.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
+# The Linux bundle into ~/.vst3, where Linux hosts look for it.
+cmake --build build --target install_vst3
+# The Windows bundle, cross-built with mingw-w64: build-win/Tembrio.vst3.
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
+cmake --build build-win -j"$(nproc)" --target tembrio_vst3_modul
 
 mkdir -p out
 build/tembrio --demo out/demo.wav
 build/tembrio --styl "Ballada" --demo out/demo-ballada.wav
-echo "Gotowe: out/demo.wav (styl Domyślne, pogłos Serafa) i out/demo-ballada.wav (styl Ballada, pogłos Hall)."
+echo "Gotowe: out/demo.wav (styl Domyślne, pogłos Serafa) i out/demo-ballada.wav (styl Ballada, pogłos Hall);"
+echo "wtyczka: ~/.vst3/Tembrio.vst3 (Linux) i build-win/Tembrio.vst3 (Windows)"
