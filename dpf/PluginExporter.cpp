@@ -160,32 +160,25 @@ uint32_t PluginExporter::getBufferSize() const {
     return plugin_->bufferSize_;
 }
 
+// Runs a change hook; while active, the plug-in is deactivated around it.
+template <class Hook> void PluginExporter::changeWhileInactive(Hook hook) {
+    if (active_) plugin_->deactivate();
+    hook();
+    if (active_) plugin_->activate();
+}
+
 void PluginExporter::setSampleRate(double sampleRate, bool doCallback) {
     DISTRHO_SAFE_ASSERT_RETURN(sampleRate > 0.0, );
     if (plugin_->sampleRate_ == sampleRate) return;
     plugin_->sampleRate_ = sampleRate;
-    if (!doCallback) return;
-    if (active_) {
-        plugin_->deactivate();
-        plugin_->sampleRateChanged(sampleRate);
-        plugin_->activate();
-    } else {
-        plugin_->sampleRateChanged(sampleRate);
-    }
+    if (doCallback) changeWhileInactive([&] { plugin_->sampleRateChanged(sampleRate); });
 }
 
 void PluginExporter::setBufferSize(uint32_t bufferSize, bool doCallback) {
     DISTRHO_SAFE_ASSERT_RETURN(bufferSize >= 2, );
     if (plugin_->bufferSize_ == bufferSize) return;
     plugin_->bufferSize_ = bufferSize;
-    if (!doCallback) return;
-    if (active_) {
-        plugin_->deactivate();
-        plugin_->bufferSizeChanged(bufferSize);
-        plugin_->activate();
-    } else {
-        plugin_->bufferSizeChanged(bufferSize);
-    }
+    if (doCallback) changeWhileInactive([&] { plugin_->bufferSizeChanged(bufferSize); });
 }
 
 } // namespace DISTRHO

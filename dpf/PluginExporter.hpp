@@ -80,6 +80,8 @@ class PluginExporter {
     Plugin* getPlugin() const noexcept { return plugin_.get(); }
 
   private:
+    template <class Hook> void changeWhileInactive(Hook hook);
+
     std::unique_ptr<Plugin> plugin_;
     std::vector<AudioPort> inputs_, outputs_;
     std::vector<Parameter> parameters_;

@@ -1,6 +1,7 @@
 #include "Dubler.hpp"
 
 #include "OdczytLinii.hpp"
+#include "Stale.hpp"
 
 #include <cmath>
 
@@ -31,7 +32,7 @@ void Dubler::aktualizuj(const Ustawienia& u, double fs) noexcept {
 
     const float wzm = float(double(u.dubler * 0.01f) * 0.8);
     const float w = u.szerokosc * 0.01f;
-    const double katy[2] = {(1.0 - double(w)) * (M_PI / 4.0), (1.0 + double(w)) * (M_PI / 4.0)};
+    const double katy[2] = {(1.0 - double(w)) * (pi / 4.0), (1.0 + double(w)) * (pi / 4.0)};
     for (int v = 0; v < 2; ++v) {
         GlosDublera& g = glosy[v];
         if (g.wygladzoneOpoznienie < 0.0) g.wygladzoneOpoznienie = g.doceloweOpoznienie;
@@ -45,7 +46,7 @@ void Dubler::resetujGlosy() noexcept {
     for (GlosDublera& g : glosy) {
         g.wygladzoneOpoznienie = g.doceloweOpoznienie;
         g.faza = 0.0;
-        g.fazaLfo = double(g.numerStartowy % 1000) * (2.0 * M_PI) / 1000.0;
+        g.fazaLfo = double(g.numerStartowy % 1000) * (2.0 * pi) / 1000.0;
     }
 }
 
@@ -69,9 +70,9 @@ void Dubler::krok(float m, bool wlaczony, double fs, float& L, float& R) noexcep
             g.faza += 1.0;
         const double fazaB = g.faza >= 0.5 ? g.faza - 0.5 : g.faza + 0.5;
         const double opoznienie = g.wygladzoneOpoznienie + g.glebokoscLfo * 0.5 * (1.0 + std::sin(g.fazaLfo));
-        g.fazaLfo += 2.0 * M_PI * g.czestotliwoscLfo / fs;
-        const double a = std::sin(M_PI * g.faza);
-        const double b = std::sin(M_PI * fazaB);
+        g.fazaLfo += 2.0 * pi * g.czestotliwoscLfo / fs;
+        const double a = std::sin(pi * g.faza);
+        const double b = std::sin(pi * fazaB);
         const float probkaA = odczytajLinie(linia.data(), n, najnowszy - (g.okno * g.faza + opoznienie));
         const float probkaB = odczytajLinie(linia.data(), n, najnowszy - (g.okno * fazaB + opoznienie));
         v[k] = float(double(probkaA) * a + double(probkaB) * b) * g.wzmocnienie;

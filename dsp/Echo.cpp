@@ -1,6 +1,7 @@
 #include "Echo.hpp"
 
 #include "OdczytLinii.hpp"
+#include "Stale.hpp"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ void Echo::aktualizuj(const Ustawienia& u, double fs) noexcept {
     if (wygladzoneOpoznienie < 0.0) wygladzoneOpoznienie = doceloweOpoznienie;
     sprzezenie = 0.0075f * u.powtorzenia;
     wzmocnienieWyjscia = 0.006f * u.echo;
-    filtrL.ustawDolnoprzepustowy(2.0 * M_PI * 5000.0 / fs, 0.70721357850070721, true);
+    filtrL.ustawDolnoprzepustowy(2.0 * pi * 5000.0 / fs, 0.70721357850070721, true);
     filtrP.kopiujWspolczynniki(filtrL);
 }
 

@@ -37,12 +37,9 @@ void Tor::zrestartuj() {
     kompresor.wzmocnienie = 1.0;
     echo.wygladzoneOpoznienie = -1.0;
     korektor.wyczysc();
-    deEsser.detektor.wyczysc();
-    deEsser.podzialA.wyczysc();
-    deEsser.podzialB.wyczysc();
+    deEsser.wyczysc(); // its three sections and the envelope
     echo.filtrL.wyczysc();
     echo.filtrP.wyczysc();
-    deEsser.obwiednia = 0.0f;
     kompresor.sredniKwadrat = 0.0f;
     iloscEfektu = -1.0f;
     pamiecWielkosci = -1.0f;

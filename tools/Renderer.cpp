@@ -2,6 +2,8 @@
 
 #include "OpisParametru.hpp"
 #include "PluginExporter.hpp"
+#include "Tembrio.hpp"
+#include "dsp/Stale.hpp"
 #include "reverb/CzytnikWav.hpp"
 #include "reverb/Ladowanie.hpp"
 #include "ui/Styl.hpp"
@@ -266,8 +268,8 @@ Sygnal frazaDemo() {
     struct Rezonator {
         double y1 = 0, y2 = 0;
         double krok(double x, double f, double pasmo, double fs) {
-            const double r = std::exp(-M_PI * pasmo / fs);
-            const double a1 = 2.0 * r * std::cos(2.0 * M_PI * f / fs);
+            const double r = std::exp(-pi * pasmo / fs);
+            const double a1 = 2.0 * r * std::cos(2.0 * pi * f / fs);
             const double a2 = -r * r;
             const double y = (1.0 - r) * x + a1 * y1 + a2 * y2;
             y2 = y1;
@@ -287,12 +289,12 @@ Sygnal frazaDemo() {
                 const double wysokie = x - poprzedniSzum;
                 poprzedniSzum = x;
                 const double u = (t - syl.poczatek) / syl.syk;
-                probka += 0.3 * std::sin(M_PI * u) * rs.krok(wysokie, 6500.0, 3000.0, fs);
+                probka += 0.3 * std::sin(pi * u) * rs.krok(wysokie, 6500.0, 3000.0, fs);
             }
             if (t >= poczatekSamogloski && t < syl.koniec) {
                 const double u = (t - poczatekSamogloski) / (syl.koniec - poczatekSamogloski);
-                const double ton = (syl.tonOd + (syl.tonDo - syl.tonOd) * u) *
-                                   (1.0 + 0.012 * std::sin(2.0 * M_PI * 5.5 * t));
+                const double ton =
+                    (syl.tonOd + (syl.tonDo - syl.tonOd) * u) * (1.0 + 0.012 * std::sin(2.0 * pi * 5.5 * t));
                 faza += ton / fs;
                 if (faza >= 1.0) faza -= 1.0;
                 const double impuls =
@@ -338,13 +340,6 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
     }
     if (!opcje.ir.empty()) {
         wtyczka.setState("poglos_wav", opcje.ir.c_str());
-        if (zrodloEfektywne(zrodlo, opcje.ir) == ZrodloPoglosu::plik) {
-            OdpowiedzImpulsowa proba;
-            std::string powod;
-            if (!zbudujOdpowiedz(ZrodloPoglosu::plik, opcje.ir, fs, proba, &powod))
-                ostrzezenia.push_back("plik pogłosu \"" + opcje.ir + "\" nie nadaje się do użycia (" + powod +
-                                      "); gra pogłos Serafa");
-        }
     } else if (zrodlo == "plik") {
         ostrzezenia.push_back("źródło \"plik\" bez --ir: gra pogłos Serafa");
     }
@@ -398,6 +393,17 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
     }
     wtyczka.deactivate();
     if (postep) postep(1.0);
+
+    // The plug-in says nothing when the user's file cannot be used; find out why only in that case.
+    const Tor& tor = static_cast<const Tembrio*>(wtyczka.getPlugin())->tor();
+    if (!opcje.ir.empty() && zrodloEfektywne(zrodlo, opcje.ir) == ZrodloPoglosu::plik &&
+        !tor.odpowiedzZaladowana) {
+        OdpowiedzImpulsowa proba;
+        std::string powod = "nieznany powód";
+        zbudujOdpowiedz(ZrodloPoglosu::plik, opcje.ir, fs, proba, &powod);
+        ostrzezenia.push_back("plik pogłosu \"" + opcje.ir + "\" nie nadaje się do użycia (" + powod +
+                              "); gra pogłos Serafa");
+    }
     return true;
 }
 
