@@ -42,9 +42,30 @@ grep -q 'uid="2046504473616C6372626D546C76725A" name="Tembrio" vendor="Zorvela" 
 if grep -q "\[ERROR\]" "$work/scan.log"; then exit 1; fi
 
 session="$work/sesja"
+# Ardour 7's own export in ardour7-lua now and then corrupts its heap and dies from SIGABRT or SIGSEGV
+# (during the export, or when the session is saved or closed after it); it does the same in about half of
+# the runs of a session with an empty track and no plug-in at all. A session that dies from a signal is
+# therefore run again from the same starting point, up to 8 times. A timeout, a failed assertion in the
+# script or a wrong export still fails at once, and every check below runs on the export of a clean run.
 run_session() {
-  TEMBRIO_MODE="$1" TEMBRIO_SESSION="$session" TEMBRIO_SECONDS=4 timeout 600 ardour7-lua "$here/session.lua" 2>&1 |
-    grep -v "^\[WARNING\]: Falling back" | tee "$work/$1.log"
+  local mode="$1" attempt status
+  [ "$mode" = create ] || cp -a "$session" "$work/sesja-przed-$mode"
+  for attempt in 1 2 3 4 5 6 7 8; do
+    if [ "$mode" = create ]; then rm -rf "$session"; else rm -rf "$session" && cp -a "$work/sesja-przed-$mode" "$session"; fi
+    set +e
+    TEMBRIO_MODE="$mode" TEMBRIO_SESSION="$session" TEMBRIO_SECONDS=4 timeout 600 ardour7-lua "$here/session.lua" 2>&1 |
+      grep -v "^\[WARNING\]: Falling back" >"$work/$mode.log"
+    status=${PIPESTATUS[0]}
+    set -e
+    cat "$work/$mode.log"
+    [ "$status" -eq 0 ] && return 0
+    if [ "$status" -le 128 ] || [ "$status" -eq 124 ]; then
+      echo "ardour7-lua ($mode) failed with status $status"
+      return 1
+    fi
+    echo "ardour7-lua ($mode) died from signal $((status - 128)) in Ardour's export (attempt $attempt of 8); running it again"
+  done
+  return 1
 }
 check="$build/tests/host/check/vst3_check"
 settings=(--ustaw dub_wl=0 --ustaw echo_wl=1 --ustaw ciep_wl=1 --ustaw czas_echa=20 --ustaw wielkosc=50 --ogon 0)
