@@ -22,22 +22,12 @@ class TestAttributeList final : public v3::IAttributeList {
         ints[id] = value;
         return v3::kResultOk;
     }
-    v3::tresult V3_API getInt(AttrID id, int64_t& value) override {
-        const auto it = ints.find(id);
-        if (it == ints.end()) return v3::kResultFalse;
-        value = it->second;
-        return v3::kResultOk;
-    }
+    v3::tresult V3_API getInt(AttrID id, int64_t& value) override { return read(ints, id, value); }
     v3::tresult V3_API setFloat(AttrID id, double value) override {
         floats[id] = value;
         return v3::kResultOk;
     }
-    v3::tresult V3_API getFloat(AttrID id, double& value) override {
-        const auto it = floats.find(id);
-        if (it == floats.end()) return v3::kResultFalse;
-        value = it->second;
-        return v3::kResultOk;
-    }
+    v3::tresult V3_API getFloat(AttrID id, double& value) override { return read(floats, id, value); }
     v3::tresult V3_API setString(AttrID id, const v3::TChar* string) override {
         strings[id] = string != nullptr ? std::u16string(string) : std::u16string();
         return v3::kResultOk;
@@ -68,6 +58,15 @@ class TestAttributeList final : public v3::IAttributeList {
     std::map<std::string, std::u16string> strings;
     std::map<std::string, std::string> binaries;
     std::atomic<int32_t> refs{1};
+
+  private:
+    template <typename T>
+    static v3::tresult read(const std::map<std::string, T>& values, AttrID id, T& value) {
+        const auto it = values.find(id);
+        if (it == values.end()) return v3::kResultFalse;
+        value = it->second;
+        return v3::kResultOk;
+    }
 };
 
 } // namespace testhost

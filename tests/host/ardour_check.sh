@@ -48,10 +48,11 @@ session="$work/sesja"
 # therefore run again from the same starting point, up to 8 times. A timeout, a failed assertion in the
 # script or a wrong export still fails at once, and every check below runs on the export of a clean run.
 run_session() {
-  local mode="$1" attempt status
-  [ "$mode" = create ] || cp -a "$session" "$work/sesja-przed-$mode"
+  local mode="$1" before="$work/sesja-przed-$1" attempt status
+  [ "$mode" = create ] || cp -a "$session" "$before"
   for attempt in 1 2 3 4 5 6 7 8; do
-    if [ "$mode" = create ]; then rm -rf "$session"; else rm -rf "$session" && cp -a "$work/sesja-przed-$mode" "$session"; fi
+    rm -rf "$session"
+    [ "$mode" = create ] || cp -a "$before" "$session"
     set +e
     TEMBRIO_MODE="$mode" TEMBRIO_SESSION="$session" TEMBRIO_SECONDS=4 timeout 600 ardour7-lua "$here/session.lua" 2>&1 |
       grep -v "^\[WARNING\]: Falling back" >"$work/$mode.log"
