@@ -88,6 +88,9 @@ class Plugin {
     // Services (any thread).
     double getSampleRate() const noexcept { return sampleRate_; }
     uint32_t getBufferSize() const noexcept { return bufferSize_; }
+    // True while the host processes offline (bouncing, rendering): no deadline, so work that would be moved
+    // off the audio thread in real time may run in the callback.
+    bool isOfflineProcessing() const noexcept { return offline_; }
 
   protected:
     // Identity (main thread).
@@ -128,6 +131,7 @@ class Plugin {
     const uint32_t stateCount_;
     double sampleRate_;
     uint32_t bufferSize_;
+    bool offline_ = false;
 
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;

@@ -77,6 +77,10 @@ class PluginExporter {
     void setSampleRate(double sampleRate, bool doCallback = true);
     void setBufferSize(uint32_t bufferSize, bool doCallback = true);
 
+    // Main thread, while inactive: real-time (default) or offline processing.
+    void setOfflineProcessing(bool offline) noexcept { plugin_->offline_ = offline; }
+    bool isOfflineProcessing() const noexcept { return plugin_->offline_; }
+
     Plugin* getPlugin() const noexcept { return plugin_.get(); }
 
   private:

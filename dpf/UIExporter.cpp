@@ -1,0 +1,63 @@
+#include "UIExporter.hpp"
+
+namespace DISTRHO {
+
+extern UIServices* d_nextUIServices;
+extern double d_nextUIScaleFactor;
+extern double d_nextUISampleRate;
+
+UIExporter::UIExporter(UIServices& services, double scaleFactor, double sampleRate) {
+    d_nextUIServices = &services;
+    d_nextUIScaleFactor = scaleFactor;
+    d_nextUISampleRate = sampleRate;
+    ui_.reset(createUI());
+    d_nextUIServices = nullptr;
+}
+
+UIExporter::~UIExporter() = default;
+
+uint32_t UIExporter::getWidth() const {
+    return ui_->getWidth();
+}
+uint32_t UIExporter::getHeight() const {
+    return ui_->getHeight();
+}
+double UIExporter::getScaleFactor() const {
+    return ui_->getScaleFactor();
+}
+
+void UIExporter::draw(DGL::PixelBuffer& target) {
+    if (target.width != ui_->getWidth() || target.height != ui_->getHeight())
+        target.resize(ui_->getWidth(), ui_->getHeight());
+    ui_->beginFrame(target);
+    ui_->onNanoDisplay();
+    ui_->endFrame();
+}
+
+bool UIExporter::mouse(const MouseEvent& ev) {
+    return ui_->onMouse(ev);
+}
+bool UIExporter::motion(const MotionEvent& ev) {
+    return ui_->onMotion(ev);
+}
+bool UIExporter::scroll(const ScrollEvent& ev) {
+    return ui_->onScroll(ev);
+}
+void UIExporter::parameterChanged(uint32_t index, float value) {
+    ui_->parameterChanged(index, value);
+}
+void UIExporter::stateChanged(const char* key, const char* value) {
+    ui_->stateChanged(key, value != nullptr ? value : "");
+}
+void UIExporter::sampleRateChanged(double newSampleRate) {
+    ui_->sampleRate_ = newSampleRate;
+    ui_->sampleRateChanged(newSampleRate);
+}
+void UIExporter::idle() {
+    ui_->uiIdle();
+}
+void UIExporter::fileBrowserSelected(const char* filename) {
+    ui_->uiFileBrowserSelected(filename);
+}
+
+} // namespace DISTRHO
