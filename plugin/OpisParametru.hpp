@@ -1,6 +1,7 @@
 // The parameter table: one row per parameter, row number = parameter index (host, editor, styles and the
-// saved state all use it). It holds every parameter's name, symbol, default, range and host hints; the
-// settings record, the styles and the tests are checked against it when the program is built.
+// saved state all use it). It is the one place of every parameter's name, symbol, default, range and host
+// hints: the plug-in's description to the host, the editor, the tools and the tests read it, and the
+// settings record and the styles are checked against it when the program is built.
 #pragma once
 
 #include "DistrhoPlugin.hpp"
@@ -26,14 +27,13 @@ struct OpisParametru {
 namespace opisy {
 constexpr OpisParametru galka(const char* nazwa, const char* symbol, float domyslna,
                               float Ustawienia::*pole) {
-    return OpisParametru{
-        nazwa, symbol, domyslna, false, pole, nullptr, 0.0f, 100.0f, DISTRHO::kParameterIsAutomatable};
+    constexpr uint32_t wskazowki = DISTRHO::kParameterIsAutomatable;
+    return OpisParametru{nazwa, symbol, domyslna, false, pole, nullptr, 0.0f, 100.0f, wskazowki};
 }
 constexpr OpisParametru przelacznik(const char* nazwa, const char* symbol, float domyslna,
                                     bool Ustawienia::*pole) {
-    return OpisParametru{nazwa, symbol,  domyslna,
-                         true,  nullptr, pole,
-                         0.0f,  1.0f,    DISTRHO::kParameterIsAutomatable | DISTRHO::kParameterIsBoolean};
+    constexpr uint32_t wskazowki = DISTRHO::kParameterIsAutomatable | DISTRHO::kParameterIsBoolean;
+    return OpisParametru{nazwa, symbol, domyslna, true, nullptr, pole, 0.0f, 1.0f, wskazowki};
 }
 } // namespace opisy
 
