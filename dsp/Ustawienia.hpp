@@ -1,5 +1,6 @@
 // Settings record of the chain: the eight switches and seventeen knob values (0…100), named after the
-// parameter symbols and set from the parameter table at the start of each block.
+// parameter symbols and set from the parameter table at the start of each block. The initial values are the
+// table's defaults; the table checks that they are when the program is built.
 #pragma once
 
 struct Ustawienia {

@@ -1,48 +1,60 @@
 #include "OpisParametru.hpp"
 
-#include <cstring>
+#include <cstdio>
 
+// What the rest of the program relies on, checked when it is built.
 namespace {
-constexpr OpisParametru galka(const char* nazwa, const char* symbol, float domyslna,
-                              float Ustawienia::*pole) {
-    return OpisParametru{nazwa, symbol, domyslna, false, pole, nullptr};
+
+constexpr bool wierszeSpojne() {
+    for (const OpisParametru& p : opisyParametrow) {
+        if ((p.poleWartosci == nullptr) == (p.polePrzelacznika == nullptr)) return false;
+        if (p.czyPrzelacznik != (p.polePrzelacznika != nullptr)) return false;
+        if (!(p.minimum < p.maksimum) || p.domyslna < p.minimum || p.domyslna > p.maksimum) return false;
+        if (p.czyPrzelacznik && p.domyslna != p.minimum && p.domyslna != p.maksimum) return false;
+        const uint32_t wskazowki = p.czyPrzelacznik
+                                       ? DISTRHO::kParameterIsAutomatable | DISTRHO::kParameterIsBoolean
+                                       : DISTRHO::kParameterIsAutomatable;
+        if (p.wskazowki != wskazowki) return false;
+    }
+    return true;
 }
-constexpr OpisParametru przelacznik(const char* nazwa, const char* symbol, float domyslna,
-                                    bool Ustawienia::*pole) {
-    return OpisParametru{nazwa, symbol, domyslna, true, nullptr, pole};
+static_assert(wierszeSpojne(), "every row sets one member of its kind and has a default inside its range");
+
+// Every row sets its own member and has its own symbol, so the 25 rows cover the 25 members of Ustawienia.
+constexpr bool wierszeRozne() {
+    for (uint32_t i = 0; i < liczbaParametrow; ++i)
+        for (uint32_t j = i + 1; j < liczbaParametrow; ++j) {
+            const OpisParametru &a = opisyParametrow[i], &b = opisyParametrow[j];
+            if (a.poleWartosci != nullptr && a.poleWartosci == b.poleWartosci) return false;
+            if (a.polePrzelacznika != nullptr && a.polePrzelacznika == b.polePrzelacznika) return false;
+            if (std::string_view(a.symbol) == b.symbol) return false;
+        }
+    return true;
 }
+static_assert(wierszeRozne(), "two rows set the same member or share a symbol");
+
+// A fresh Ustawienia holds the defaults, so the chain starts where a fresh plug-in does.
+constexpr bool ustawieniaDomyslne() {
+    constexpr Ustawienia u{};
+    for (const OpisParametru& p : opisyParametrow) {
+        const float wartosc = p.czyPrzelacznik ? (u.*p.polePrzelacznika ? 1.0f : 0.0f) : u.*p.poleWartosci;
+        if (wartosc != p.domyslna) return false;
+    }
+    return true;
+}
+static_assert(ustawieniaDomyslne(), "the member initialisers of Ustawienia differ from the table's defaults");
+
 } // namespace
 
-const OpisParametru opisyParametrow[liczbaParametrow] = {
-    przelacznik("Korektor wł.", "eq_wl", 1.0f, &Ustawienia::eq_wl),
-    galka("Dół (wycięcie)", "niskie", 30.0f, &Ustawienia::niskie),
-    galka("Obecność", "obecnosc", 40.0f, &Ustawienia::obecnosc),
-    galka("Powietrze", "powietrze", 40.0f, &Ustawienia::powietrze),
-    przelacznik("De-esser wł.", "des_wl", 1.0f, &Ustawienia::des_wl),
-    galka("De-esser", "deesser", 30.0f, &Ustawienia::deesser),
-    przelacznik("Kompresor wł.", "komp_wl", 1.0f, &Ustawienia::komp_wl),
-    galka("Kompresja", "kompresja", 45.0f, &Ustawienia::kompresja),
-    przelacznik("Ciepło wł.", "ciep_wl", 0.0f, &Ustawienia::ciep_wl),
-    galka("Ciepło", "cieplo", 30.0f, &Ustawienia::cieplo),
-    przelacznik("Dubler wł.", "dub_wl", 1.0f, &Ustawienia::dub_wl),
-    galka("Szerokość", "szerokosc", 80.0f, &Ustawienia::szerokosc),
-    galka("Rozstrojenie", "rozstrojenie", 40.0f, &Ustawienia::rozstrojenie),
-    galka("Opóźnienie", "opoznienie", 40.0f, &Ustawienia::opoznienie),
-    galka("Dubler ilość", "dubler", 55.0f, &Ustawienia::dubler),
-    przelacznik("Echo wł.", "echo_wl", 0.0f, &Ustawienia::echo_wl),
-    galka("Echo czas", "czas_echa", 35.0f, &Ustawienia::czas_echa),
-    galka("Echo powtórzenia", "powtorzenia", 30.0f, &Ustawienia::powtorzenia),
-    galka("Echo ilość", "echo", 25.0f, &Ustawienia::echo),
-    przelacznik("Pogłos wł.", "poglos_wl", 1.0f, &Ustawienia::poglos_wl),
-    galka("Pogłos wielkość", "wielkosc", 33.0f, &Ustawienia::wielkosc),
-    galka("Pogłos ilość", "poglos", 25.0f, &Ustawienia::poglos),
-    galka("Głośność", "glosnosc", 80.0f, &Ustawienia::glosnosc),
-    przelacznik("Suchy", "suchy", 0.0f, &Ustawienia::suchy),
-    galka("Efekt", "efekt", 100.0f, &Ustawienia::efekt),
-};
-
-int indeksParametru(const char* symbol) {
-    for (uint32_t i = 0; i < liczbaParametrow; ++i)
-        if (std::strcmp(opisyParametrow[i].symbol, symbol) == 0) return int(i);
-    return -1;
+std::string spisParametrow() {
+    std::string spis;
+    char linia[256];
+    for (uint32_t i = 0; i < liczbaParametrow; ++i) {
+        const OpisParametru& p = opisyParametrow[i];
+        std::snprintf(linia, sizeof linia, "%u\t%s\t%.9g\t%.9g\t%.9g\t%u\t%s\n", unsigned(i), p.symbol,
+                      double(p.minimum), double(p.maksimum), double(p.domyslna), unsigned(p.wskazowki),
+                      p.nazwa);
+        spis += linia;
+    }
+    return spis;
 }

@@ -46,12 +46,11 @@ uint32_t Tembrio::getVersion() const {
 void Tembrio::initParameter(uint32_t index, Parameter& parameter) {
     if (index >= liczbaParametrow) return;
     const OpisParametru& opis = opisyParametrow[index];
-    parameter.hints =
-        opis.czyPrzelacznik ? kParameterIsAutomatable | kParameterIsBoolean : kParameterIsAutomatable;
+    parameter.hints = opis.wskazowki;
     parameter.name = opis.nazwa;
     parameter.symbol = opis.symbol;
-    parameter.ranges.min = 0.0f;
-    parameter.ranges.max = opis.czyPrzelacznik ? 1.0f : 100.0f;
+    parameter.ranges.min = opis.minimum;
+    parameter.ranges.max = opis.maksimum;
     parameter.ranges.def = opis.domyslna;
 }
 

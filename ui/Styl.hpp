@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
+// A style sets the parameters 0…21, everything before the output controls.
+constexpr uint32_t liczbaWartosciStylu = 22;
+
 struct Styl {
     const char* nazwa;
     const char* zrodlo; // value for the state "poglos_zrodlo": "serafa" or "hall"
-    float wartosci[22];
+    float wartosci[liczbaWartosciStylu];
 };
 
 constexpr uint32_t liczbaStylow = 7;

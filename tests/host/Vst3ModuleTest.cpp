@@ -1,6 +1,7 @@
 // The module seen from a host: factory and classes, the host parameter list and its normalisation, buses,
 // sample sizes and the processing path with its parameter queues.
 #include "Vst3Module.hpp"
+#include "OpisParametru.hpp"
 #include "TestInstance.hpp"
 #include "Vst3Component.hpp"
 #include "Vst3Controller.hpp"
@@ -155,12 +156,15 @@ TEST(Vst3Controller, Lists27ParametersWithTheTwoHiddenOnesFirst) {
         int32_t id;
         const char16_t* title;
         int32_t stepCount;
-        double defaultNormalized;
     } const rows[] = {
-        {2, u"Korektor wł.", 1, 1.0}, {3, u"Dół (wycięcie)", 0, 0.3}, {10, u"Ciepło wł.", 1, 0.0},
-        {24, u"Głośność", 0, 0.8},    {25, u"Suchy", 1, 0.0},         {26, u"Efekt", 0, 1.0},
+        {2, u"Korektor wł.", 1}, {3, u"Dół (wycięcie)", 0}, {10, u"Ciepło wł.", 1},
+        {24, u"Głośność", 0},    {25, u"Suchy", 1},         {26, u"Efekt", 0},
     };
     for (const Row& row : rows) {
+        // The plug-in's parameters follow the two hidden ones.
+        const OpisParametru& opis = opisyParametrow[row.id - 2];
+        const double defaultNormalized =
+            double(opis.domyslna - opis.minimum) / double(opis.maksimum - opis.minimum);
         ASSERT_EQ(t.controller->getParameterInfo(row.id, info), v3::kResultOk);
         EXPECT_EQ(info.id, v3::ParamID(row.id));
         EXPECT_EQ(std::u16string(info.title), row.title) << row.id;
@@ -168,7 +172,7 @@ TEST(Vst3Controller, Lists27ParametersWithTheTwoHiddenOnesFirst) {
         EXPECT_EQ(std::u16string(info.units), u"");
         EXPECT_EQ(info.flags, 1);
         EXPECT_EQ(info.stepCount, row.stepCount) << row.id;
-        EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-7) << row.id;
+        EXPECT_NEAR(info.defaultNormalizedValue, defaultNormalized, 1e-7) << row.id;
         EXPECT_EQ(info.unitId, 0);
     }
     EXPECT_EQ(t.controller->getParameterInfo(27, info), v3::kInvalidArgument);

@@ -1,5 +1,6 @@
 // The saved chunk (writer, reader, marks) and the exchange of values and states between a test editor,
 // the controller and the processor.
+#include "OpisParametru.hpp"
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
 #include "Utf16Text.hpp"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -46,13 +48,16 @@ float valueOf(DISTRHO::Vst3PluginPart& part, const char* symbol) {
     return -1.0f;
 }
 
-const std::string kDefaultParameters[] = {
-    "eq_wl",    "1",  "niskie",    "30", "obecnosc",     "40", "powietrze",  "40", "des_wl",    "1",
-    "deesser",  "30", "komp_wl",   "1",  "kompresja",    "45", "ciep_wl",    "0",  "cieplo",    "30",
-    "dub_wl",   "1",  "szerokosc", "80", "rozstrojenie", "40", "opoznienie", "40", "dubler",    "55",
-    "echo_wl",  "0",  "czas_echa", "35", "powtorzenia",  "30", "echo",       "25", "poglos_wl", "1",
-    "wielkosc", "33", "poglos",    "25", "glosnosc",     "80", "suchy",      "0",  "efekt",     "100",
-};
+// The parameters at their defaults as the chunk holds them: symbol and value, each closed by NUL. Every
+// default is a whole number, written without a fraction.
+std::string defaultParameterTokens() {
+    std::string tokens;
+    for (const OpisParametru& p : opisyParametrow) {
+        EXPECT_EQ(p.domyslna, std::trunc(p.domyslna)) << p.symbol;
+        tokens += std::string(p.symbol) + '\0' + std::to_string(int(p.domyslna)) + '\0';
+    }
+    return tokens;
+}
 
 TEST(Vst3Chunk, DefaultChunkHasTheExactBytes) {
     TestInstance t(&GetPluginFactory);
@@ -60,8 +65,7 @@ TEST(Vst3Chunk, DefaultChunkHasTheExactBytes) {
     std::string expected = chunkOf({"__dpf_state_begin__", "poglos_wav", "", "poglos_zrodlo", "",
                                     "__dpf_state_end__", "__dpf_parameters_begin__"},
                                    false);
-    for (const std::string& token : kDefaultParameters)
-        expected += token + '\0';
+    expected += defaultParameterTokens();
     expected += chunkOf({"__dpf_parameters_end__"});
     v3::tresult res;
     EXPECT_EQ(t.chunk(&res), expected);
@@ -185,7 +189,9 @@ TEST(Vst3Chunk, ReadsTheCasesAHostsProjectMayHold) {
                   "__dpf_parameters_end__"}),
          511,
          v3::kResultOk,
-         {{"echo", 100.0f}, {"niskie", 30.0f}, {"obecnosc", 0.0f}},
+         {{"echo", 100.0f},
+          {"niskie", opisyParametrow[indeksParametru("niskie")].domyslna},
+          {"obecnosc", 0.0f}},
          {}},
         {"empty stream", std::string(), 511, v3::kInternalError, {{"niskie", 50.0f}}, {}},
     };

@@ -69,7 +69,23 @@ run_session() {
   return 1
 }
 check="$build/tests/host/check/vst3_check"
+# Echo on, warmth on, echo time 20, reverb size 50, doubler off (its LFOs run on while Ardour idles before
+# an export).
 settings=(--ustaw dub_wl=0 --ustaw echo_wl=1 --ustaw ciep_wl=1 --ustaw czas_echa=20 --ustaw wielkosc=50 --ogon 0)
+set_values=()
+for ((i = 0; i < ${#settings[@]}; ++i)); do
+  if [ "${settings[i]}" = --ustaw ]; then set_values+=("${settings[i + 1]}"); fi
+done
+# What the session should hold, one line per parameter: Ardour's id (the framework's two hidden parameters
+# come first), the value, "set" or "default", the symbol. The defaults come from the built program's
+# parameter table; the session script sets the "set" ones.
+"$check" --parameters | awk -F '\t' -v set="${set_values[*]}" '
+  BEGIN { n = split(set, pairs, " "); for (k = 1; k <= n; ++k) { split(pairs[k], kv, "="); wanted[kv[1]] = kv[2] } }
+  $2 in wanted { print $1 + 2, wanted[$2], "set", $2; found++; next }
+  { print $1 + 2, $5, "default", $2 }
+  END { if (found != n) { print "a set parameter is missing from the table" >"/dev/stderr"; exit 1 } }' >"$work/expected.txt"
+TEMBRIO_SETTINGS=$(awk '$3 == "set" { printf "%s%s=%s", sep, $1, $2; sep = " " }' "$work/expected.txt")
+export TEMBRIO_SETTINGS
 
 echo "== new session: generator → Tembrio, exports"
 run_session create
@@ -84,15 +100,13 @@ run_session reopen
 echo "== reopened session's export against the renderer with the hall response"
 "$check" --compare "$session/out/wet2.wav" "$work/render-hall.wav" | tee "$work/wet2.txt"
 
-# Every parameter came back: the four set, the rest at their defaults.
-expected="2 1|3 30|4 40|5 40|6 1|7 30|8 1|9 45|10 1|11 30|12 0|13 80|14 40|15 40|16 55|17 1|18 20|19 30|20 25|21 1|22 50|23 25|24 80|25 0|26 100"
-IFS='|' read -r -a rows <<<"$expected"
-for row in "${rows[@]}"; do
-  read -r id value <<<"$row"
-  got=$(awk -v id="$id" '$1 == "param" && $2 == id { print $3 }' "$work/reopen.log")
-  awk -v g="$got" -v v="$value" -v id="$id" 'BEGIN { d = g - v; if (g == "" || d > 1e-4 || d < -1e-4) { print "parameter " id ": " g " instead of " v; exit 1 } }'
-done
-echo "all 25 parameters restored"
+# Every parameter came back: the ones set, the rest at their defaults.
+awk 'FILENAME == ARGV[1] { if ($1 == "param") { got[$2] = $3; restored++ } next }
+  { listed++; d = got[$1] - $2
+    if (!($1 in got) || d > 1e-4 || d < -1e-4) { print "parameter " $1 " (" $4 "): " got[$1] " instead of " $2; bad = 1 } }
+  END { if (listed != restored) { print restored " parameters in the session, " listed " expected"; bad = 1 }
+        if (!bad) print "all " listed " parameters restored"
+        exit bad }' "$work/reopen.log" "$work/expected.txt"
 # Both states came back and are saved again by the reopened session.
 python3 "$here/vst3_chunk.py" "$session/tembrio.ardour" show >"$work/chunk.txt"
 grep -A1 -x poglos_zrodlo "$work/chunk.txt" | tail -n 1 | grep -qx hall

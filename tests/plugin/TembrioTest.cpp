@@ -118,14 +118,15 @@ TEST(Tembrio, WartosciParametrowNaGranicachIPozaZakresem) {
         float wUstawieniach; // after the next block (switches as 0/1)
     };
     const float nan = std::nanf("");
+    const float niskie = opisyParametrow[1].domyslna, suchy = opisyParametrow[23].domyslna;
     const Przypadek przypadki[] = {
         {0, 0.5f, 0.5f, 0.0f},        // exactly 0.5 counts as off
         {0, 0.51f, 0.51f, 1.0f},      // anything above is on
         {8, 0.7f, 0.7f, 1.0f},        // the object decides on/off, the value is kept as given
         {16, 1e30f, 100.0f, 100.0f},  // echo time kept inside its range
         {16, -5.0f, 0.0f, 0.0f},      //
-        {1, nan, 30.0f, 30.0f},       // NaN falls back to the default
-        {23, nan, 0.0f, 0.0f},        //
+        {1, nan, niskie, niskie},     // NaN falls back to the default
+        {23, nan, suchy, suchy},      //
         {24, 250.0f, 100.0f, 100.0f}, //
         {15, 3.0f, 1.0f, 1.0f},       // switches kept within 0…1
         {7, 66.6f, 66.6f, 66.6f},     // values inside the range are untouched
@@ -167,7 +168,8 @@ TEST(Tembrio, ZmianyWJednymBlokuLiczySieOstatnia) {
     w.setParameterValue(22, 10.0f);
     w.setParameterValue(22, 90.0f);
     w.setParameterValue(22, 55.0f);
-    EXPECT_EQ(torZ(w).ustawienia.glosnosc, 80.0f); // nothing changes before the next block
+    // Nothing changes before the next block.
+    EXPECT_EQ(torZ(w).ustawienia.glosnosc, opisyParametrow[22].domyslna);
     b.uruchom(w);
     EXPECT_EQ(torZ(w).ustawienia.glosnosc, 55.0f);
 }

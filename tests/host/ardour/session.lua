@@ -3,15 +3,20 @@
 --     "raw" (Tembrio deactivated) and "wet"; session saved.
 --   TEMBRIO_MODE=reopen: the saved session loaded again; prints every Tembrio parameter; exports "wet2";
 --     saved again.
--- TEMBRIO_SESSION is the session folder, TEMBRIO_SECONDS the length of the exports.
+-- TEMBRIO_SESSION is the session folder, TEMBRIO_SECONDS the length of the exports, TEMBRIO_SETTINGS the
+-- parameters to set.
 local mode = os.getenv ("TEMBRIO_MODE")
 local dir = os.getenv ("TEMBRIO_SESSION")
 local seconds = tonumber (os.getenv ("TEMBRIO_SECONDS") or "4")
 local rate = 48000
 local preset = "5e1b0c1e-7a3d-4c1a-9d3e-0b2a4f6c8e10" -- float.preset: 32-bit float WAV
 
--- Parameter settings by host id (plain values): echo on, warmth on, echo time 20, reverb size 50, doubler off (its LFOs run on while Ardour idles before an export).
-local settings = { [17] = 1, [10] = 1, [18] = 20, [22] = 50, [12] = 0 }
+-- Parameter settings by host id with plain values, "ID=VALUE" separated by spaces; the check script
+-- derives them from its renderer settings and the parameter table.
+local settings = {}
+for id, value in string.gmatch (os.getenv ("TEMBRIO_SETTINGS") or "", "(%d+)=([^%s]+)") do
+	settings[tonumber (id)] = tonumber (value)
+end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 

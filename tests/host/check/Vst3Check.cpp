@@ -3,7 +3,10 @@
 //   vst3_check MODULE INPUT.wav OUTPUT.wav   exports, factory, processing, chunk round trip
 //   vst3_check --write-demo INPUT.wav        the renderer's built-in phrase, unprocessed
 //   vst3_check --compare A.wav B.wav         largest sample difference
+//   vst3_check --parameters                  the parameter table: index, symbol, minimum, maximum, default,
+//                                            hints and name, tab-separated
 // Prints one line per check; exit status 0 when every check passed.
+#include "OpisParametru.hpp"
 #include "Renderer.hpp"
 #include "TestInstance.hpp"
 
@@ -183,8 +186,13 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", ok ? "ok  " : "FAIL", error.c_str());
         return ok ? 0 : 1;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--parameters") == 0) {
+        std::fputs(spisParametrow().c_str(), stdout);
+        return 0;
+    }
     if (argc == 4) return run(argv[1], argv[2], argv[3]);
     std::fprintf(stderr,
-                 "usage: vst3_check MODULE INPUT.wav OUTPUT.wav | --write-demo IN.wav | --compare A B\n");
+                 "usage: vst3_check MODULE INPUT.wav OUTPUT.wav | --write-demo IN.wav | --compare A B | "
+                 "--parameters\n");
     return 2;
 }
