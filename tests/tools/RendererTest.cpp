@@ -425,8 +425,8 @@ TEST_F(Renderer, UcietyPlikWejsciowyRenderujeSieZOstrzezeniem) {
 }
 
 TEST_F(Renderer, PostepTylkoNaTerminalu) {
-    // 44 s of audio: long enough on most machines for the line to appear.
-    const std::vector<std::string> argumenty = {"--ogon", "40", "--demo", sciezka("wy.wav")};
+    // 64 s of audio: on most machines the render alone takes longer than the line's first delay.
+    const std::vector<std::string> argumenty = {"--ogon", "60", "--demo", sciezka("wy.wav")};
 
     std::string bledy;
     ASSERT_EQ(uruchomZ(argumenty, &bledy), 0);
@@ -451,13 +451,15 @@ TEST_F(Renderer, PostepTylkoNaTerminalu) {
     ::close(terminal);
     ::close(glowny);
 
-    if (sekundy > 0.7) {
+    // The render is most of the run's time (the demo phrase and the file written are the rest): a run this
+    // long has rendered for longer than the delay.
+    if (sekundy > 1.2) {
         EXPECT_FALSE(wyjscie.empty()) << sekundy << " s without a progress line";
     }
     if (!wyjscie.empty()) {
         EXPECT_EQ(wyjscie.rfind("\rRenderowanie: ", 0), 0u) << wyjscie;
-        EXPECT_NE(wyjscie.find(" % (0:"), std::string::npos) << wyjscie;
-        EXPECT_NE(wyjscie.find(" z 0:44)"), std::string::npos) << wyjscie;
+        EXPECT_NE(wyjscie.find(" % ("), std::string::npos) << wyjscie;
+        EXPECT_NE(wyjscie.find(" z 1:04)"), std::string::npos) << wyjscie;
         EXPECT_EQ(wyjscie.find('\n'), std::string::npos) << wyjscie;
         // Erased at the end: the last line overwritten by as many spaces, the cursor back at its start.
         const size_t ostatniaLinia = wyjscie.rfind("\rRenderowanie: ");
