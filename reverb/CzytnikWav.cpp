@@ -51,7 +51,7 @@ float probka(const uint8_t* p, uint16_t format, size_t bajtyProbki) {
 } // namespace
 
 bool parsuj(const uint8_t* dane, size_t rozmiar, std::vector<float>& lewa, std::vector<float>& prawa,
-            double& czestotliwosc, BladWav* blad) {
+            double& czestotliwosc, BladWav* blad, OpisDanych* opis) {
     if (dane == nullptr || rozmiar <= 43 || std::memcmp(dane, "RIFF", 4) != 0 ||
         std::memcmp(dane + 8, "WAVE", 4) != 0)
         return zglos(blad, BladWav::nieWav);
@@ -88,13 +88,21 @@ bool parsuj(const uint8_t* dane, size_t rozmiar, std::vector<float>& lewa, std::
     }
 
     if (!jestFormat) return zglos(blad, BladWav::nieWav);
-    if (kanaly == 0 || (format != formatPcm && format != formatFloat) || bity < 8)
-        return zglos(blad, BladWav::formatProbek);
 
     const size_t dostepne = rozmiar - poczatekDanych;
     const size_t dlugoscDanychUzytych = dlugoscDanych < dostepne ? size_t(dlugoscDanych) : dostepne;
     const size_t bajtyProbki = bity / 8u;
     const size_t ramka = size_t(kanaly) * bajtyProbki;
+    if (opis != nullptr) {
+        *opis = OpisDanych{format, kanaly, bity, 0, 0};
+        if (ramka > 0) {
+            opis->ramkiZapowiedziane = dlugoscDanych / ramka;
+            opis->ramki = dlugoscDanychUzytych / ramka;
+        }
+    }
+    if (kanaly == 0 || (format != formatPcm && format != formatFloat) || bity < 8)
+        return zglos(blad, BladWav::formatProbek);
+
     const size_t ramki = dlugoscDanychUzytych / ramka;
 
     czestotliwosc = czestotliwoscPliku;
@@ -112,7 +120,7 @@ bool parsuj(const uint8_t* dane, size_t rozmiar, std::vector<float>& lewa, std::
 }
 
 bool wczytajPlik(const char* sciezka, std::vector<float>& lewa, std::vector<float>& prawa,
-                 double& czestotliwosc, BladWav* blad) {
+                 double& czestotliwosc, BladWav* blad, OpisDanych* opis) {
     std::FILE* plik = sciezka != nullptr ? std::fopen(sciezka, "rb") : nullptr;
     if (plik == nullptr) return zglos(blad, BladWav::otwarcie);
 
@@ -135,7 +143,7 @@ bool wczytajPlik(const char* sciezka, std::vector<float>& lewa, std::vector<floa
     }
     std::fclose(plik);
     bajty.resize(razem);
-    return parsuj(bajty.data(), bajty.size(), lewa, prawa, czestotliwosc, blad);
+    return parsuj(bajty.data(), bajty.size(), lewa, prawa, czestotliwosc, blad, opis);
 }
 
 } // namespace CzytnikWav

@@ -21,14 +21,29 @@ enum class BladWav {
     brakRamek,    // the data chunk holds no whole frame
 };
 
+// What the headers said, for callers that report more than success or failure (the renderer). Filled once
+// the format and data chunks were found, also when the read then fails on the sample format.
+struct OpisDanych {
+    uint16_t format = 0;             // 1 integer PCM, 3 IEEE float (the sub-format for an extensible file)
+    uint16_t kanaly = 0;             // channels
+    uint16_t bityProbki = 0;         // bits per sample
+    uint64_t ramkiZapowiedziane = 0; // whole frames the data chunk's size promises
+    size_t ramki = 0;                // whole frames present in the input (what is returned)
+};
+
+// Whether samples of this width are converted; other widths (8 bits, 64-bit float) read as silence.
+constexpr bool szerokoscObslugiwana(uint16_t bityProbki) {
+    return bityProbki / 8 >= 2 && bityProbki / 8 <= 4;
+}
+
 // Parses a whole WAV image. On success fills both channels (equal length) and the rate. Non-finite float
 // samples are read as 0. Main thread (loader) or any thread in tests.
 bool parsuj(const uint8_t* dane, size_t rozmiar, std::vector<float>& lewa, std::vector<float>& prawa,
-            double& czestotliwosc, BladWav* blad = nullptr);
+            double& czestotliwosc, BladWav* blad = nullptr, OpisDanych* opis = nullptr);
 
 // Reads a file (up to the cap) and parses it. A file that cannot be opened gives false, outputs untouched.
 // Main thread (loader).
 bool wczytajPlik(const char* sciezka, std::vector<float>& lewa, std::vector<float>& prawa,
-                 double& czestotliwosc, BladWav* blad = nullptr);
+                 double& czestotliwosc, BladWav* blad = nullptr, OpisDanych* opis = nullptr);
 
 } // namespace CzytnikWav

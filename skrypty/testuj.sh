@@ -1,57 +1,157 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and integration tests, the whole suite again under AddressSanitizer
 # with UndefinedBehaviorSanitizer and under ThreadSanitizer, and the parsers' fuzz targets for a bounded time.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# A failing stage does not stop the others. The last line counts every test of every stage:
+#   razem: N passed, M failed[, K skipped]
+# and the exit status is non-zero when anything failed. Skipped tests (a missing host tool) are not passed.
+set -uo pipefail
 
-skrypty/pakiety.sh testy
-jobs="$(nproc)"
-czas_fuzz="${TEMBRIO_CZAS_FUZZ:-60}"
 passed=0
+failed=0
+skipped=0
+nieudane_etapy=()
 
-echo "== Testy (release) =="
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
-n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/ctest.log | tail -n 1)
-passed=$((passed + ${n:-0}))
+# Adds counts to the totals and says them for the stage.
+dolicz() { # ETAP PASSED FAILED SKIPPED
+  passed=$((passed + $2))
+  failed=$((failed + $3))
+  skipped=$((skipped + $4))
+  if [ "$3" -gt 0 ]; then nieudane_etapy+=("$1"); fi
+  echo "-- $1: $2 passed, $3 failed, $4 skipped"
+}
 
-# The real-host tests (Ardour, wine) run once, in the release build only.
-filtr_sanitizerow='-*Ardour*:*Wine*'
+# A stage that could not run its tests at all (a build that failed, a run that died) counts as one failure.
+niepowodzenie() { # ETAP POWOD
+  echo "-- $1: $2"
+  dolicz "$1" 0 1 0
+}
 
-echo "== Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer =="
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_POMIARY=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -g" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build-asan -j"$jobs" --target tembrio_testy
-ASAN_OPTIONS="detect_leaks=1" build-asan/tests/tembrio_testy --gtest_filter="$filtr_sanitizerow" --gtest_brief=1
-passed=$((passed + 1))
+# Counts a ctest run from its log. ctest's own summary counts a skipped test as passed and leaves disabled
+# ones out; both are taken from its list of tests that did not run.
+policz_ctest() { # ETAP LOG KOD_WYJSCIA
+  local linia razem zaliczone nieudane pominiete wylaczone
+  linia=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$2" | tail -n 1)
+  if [ -z "$linia" ]; then
+    niepowodzenie "$1" "ctest nie podał podsumowania (kod $3)"
+    return
+  fi
+  nieudane=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$linia")
+  razem=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linia")
+  pominiete=$(sed -n '/^The following tests did not run:/,/^$/p' "$2" | grep -cE '\(Skipped\)[[:space:]]*$')
+  wylaczone=$(sed -n '/^The following tests did not run:/,/^$/p' "$2" | grep -cE '\(Disabled\)[[:space:]]*$')
+  zaliczone=$((razem - nieudane - pominiete))
+  # A non-zero status with no failed test (ctest's own error) still fails the stage.
+  [ "$3" -ne 0 ] && [ "$nieudane" -eq 0 ] && nieudane=1
+  dolicz "$1" "$zaliczone" "$nieudane" $((pominiete + wylaczone))
+}
 
-echo "== Wszystkie testy pod ThreadSanitizer =="
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_POMIARY=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build build-tsan -j"$jobs" --target tembrio_testy
-TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tembrio_testy --gtest_filter="$filtr_sanitizerow" --gtest_brief=1
-passed=$((passed + 1))
+# Counts a Google Test run from its log (the summary lines it prints, also with --gtest_brief).
+policz_gtest() { # ETAP LOG KOD_WYJSCIA
+  local zaliczone nieudane pominiete
+  zaliczone=$(sed -n -E 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$2" | tail -n 1)
+  nieudane=$(sed -n -E 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$2" | tail -n 1)
+  pominiete=$(sed -n -E 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:.*/\1/p' "$2" | tail -n 1)
+  if [ -z "$zaliczone" ] && [ -z "$nieudane" ]; then
+    niepowodzenie "$1" "przebieg przerwany przed podsumowaniem (kod $3)"
+    return
+  fi
+  zaliczone=${zaliczone:-0}
+  nieudane=${nieudane:-0}
+  # A sanitizer's report at exit (a leak, a race) fails the run after every test passed: one more failure.
+  [ "$3" -ne 0 ] && [ "$nieudane" -eq 0 ] && nieudane=1
+  dolicz "$1" "$zaliczone" "$nieudane" "${pominiete:-0}"
+}
 
-echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="
-shopt -s nullglob
-cele=(tests/fuzz/*.cpp)
-if [ ${#cele[@]} -gt 0 ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_FUZZ=ON \
-    -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF >/dev/null
-  cmake --build build-fuzz -j"$jobs" --target $(for c in "${cele[@]}"; do basename "$c" .cpp; done)
-  for cel in "${cele[@]}"; do
-    nazwa=$(basename "$cel" .cpp)
+# Runs a command with its output shown and kept in a log; sets $kod to its exit status.
+z_logiem() { # LOG POLECENIE...
+  local log=$1
+  shift
+  "$@" 2>&1 | tee "$log"
+  kod=${PIPESTATUS[0]}
+}
+
+etap_ctest() { # ETAP KATALOG_BUDOWY [OPCJE_CTEST...]
+  local etap=$1 katalog=$2
+  shift 2
+  z_logiem "$katalog/ctest.log" ctest --test-dir "$katalog" --output-on-failure -j"$jobs" "$@"
+  policz_ctest "$etap" "$katalog/ctest.log" "$kod"
+}
+
+# The whole test program built with a sanitizer in its own folder; the real-host tests (Ardour, wine) run
+# once, in the release build only.
+etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_LINKERA
+  local etap=$1 katalog=$2 opcje=$3 flagi=$4 linker=$5
+  if ! cmake -S . -B "$katalog" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_POMIARY=OFF \
+    -DCMAKE_CXX_FLAGS="$flagi" -DCMAKE_EXE_LINKER_FLAGS="$linker" -DCMAKE_SHARED_LINKER_FLAGS="$linker" >/dev/null ||
+    ! cmake --build "$katalog" -j"$jobs" --target tembrio_testy; then
+    niepowodzenie "$etap" "budowanie nie powiodło się"
+    return
+  fi
+  z_logiem "$katalog/gtest.log" env "$opcje" "$katalog/tests/tembrio_testy" --gtest_filter='-*Ardour*:*Wine*' \
+    --gtest_brief=1
+  policz_gtest "$etap" "$katalog/gtest.log" "$kod"
+}
+
+# Each fuzz target for a bounded time: one test each, failed when it finds a crash.
+etap_fuzz() {
+  shopt -s nullglob
+  local cele=(tests/fuzz/*.cpp) nazwy=() cel nazwa korpus
+  [ ${#cele[@]} -gt 0 ] || return
+  for cel in "${cele[@]}"; do nazwy+=("$(basename "$cel" .cpp)"); done
+  if ! CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_FUZZ=ON \
+    -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF >/dev/null ||
+    ! cmake --build build-fuzz -j"$jobs" --target "${nazwy[@]}"; then
+    niepowodzenie fuzz "budowanie nie powiodło się"
+    return
+  fi
+  for nazwa in "${nazwy[@]}"; do
     korpus="build-fuzz/korpus-$nazwa"
     mkdir -p "$korpus"
     if [ -d "tests/fuzz/korpus/$nazwa" ]; then cp -n tests/fuzz/korpus/"$nazwa"/* "$korpus"/ 2>/dev/null || true; fi
     echo "-- $nazwa"
     "build-fuzz/tests/$nazwa" -max_total_time="$czas_fuzz" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      "$korpus" 2>&1 | tail -n 6
-    passed=$((passed + 1))
+      "$korpus" >"build-fuzz/$nazwa.log" 2>&1
+    kod=$?
+    tail -n 6 "build-fuzz/$nazwa.log"
+    if [ "$kod" -eq 0 ]; then dolicz "fuzz $nazwa" 1 0 0; else dolicz "fuzz $nazwa" 0 1 0; fi
   done
-fi
+}
 
-echo "razem: $passed passed, 0 failed"
+# The closing lines; the status is non-zero when anything failed.
+podsumuj() {
+  if [ ${#nieudane_etapy[@]} -gt 0 ]; then echo "nieudane etapy: ${nieudane_etapy[*]}"; fi
+  local linia="razem: $passed passed, $failed failed"
+  if [ "$skipped" -gt 0 ]; then linia+=", $skipped skipped"; fi
+  echo "$linia"
+  [ "$failed" -eq 0 ]
+}
+
+main() {
+  cd "$(dirname "$0")/.." || exit 1
+  jobs="$(nproc)"
+  czas_fuzz="${TEMBRIO_CZAS_FUZZ:-60}"
+
+  skrypty/pakiety.sh testy || niepowodzenie pakiety "instalacja pakietów nie powiodła się"
+
+  echo "== Testy (release) =="
+  if cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j"$jobs"; then
+    etap_ctest release build
+  else
+    niepowodzenie release "budowanie nie powiodło się"
+  fi
+
+  echo "== Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer =="
+  etap_sanitizer asan build-asan ASAN_OPTIONS=detect_leaks=1 \
+    "-fsanitize=address,undefined -fno-sanitize-recover=all -g" "-fsanitize=address,undefined"
+
+  echo "== Wszystkie testy pod ThreadSanitizer =="
+  etap_sanitizer tsan build-tsan TSAN_OPTIONS=halt_on_error=1 "-fsanitize=thread -g" "-fsanitize=thread"
+
+  echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="
+  etap_fuzz
+
+  podsumuj
+}
+
+# Sourced (by the test of this script's counting) it only defines the functions.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi

@@ -1,4 +1,6 @@
 #include "Renderer.hpp"
+#include "WskaznikPostepu.hpp"
+#include "WyborStylu.hpp"
 
 #include "OpisParametru.hpp"
 #include "PluginExporter.hpp"
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,31 @@ std::string powodBledu(int kod) {
     }
 }
 
+// The Polish noun form that goes with the number n: "1 ramkę", "3 ramki", "5 ramek", "22 ramki".
+const char* odmiana(uint64_t n, const char* jeden, const char* kilka, const char* wiele) {
+    if (n == 1) return jeden;
+    const uint64_t jednosci = n % 10, dziesiatki = n % 100;
+    return jednosci >= 2 && jednosci <= 4 && !(dziesiatki >= 12 && dziesiatki <= 14) ? kilka : wiele;
+}
+
+const char* const obslugiwaneFormaty = "PCM 16, 24 i 32 bity oraz float 32 bity";
+
+// The sample format as the headers give it: "PCM 8 bitów", "float 64 bity", "kod formatu 2, 4 bity".
+std::string opisFormatu(const CzytnikWav::OpisDanych& opis) {
+    if (opis.kanaly == 0) return "0 kanałów";
+    const std::string bity =
+        std::to_string(opis.bityProbki) + " " + odmiana(opis.bityProbki, "bit", "bity", "bitów");
+    if (opis.format == 1) return "PCM " + bity;
+    if (opis.format == 3) return "float " + bity;
+    return "kod formatu " + std::to_string(opis.format) + ", " + bity;
+}
+
+// Whether the reader gave up on the sample format, or read samples of a width it turns into silence.
+bool formatNieobslugiwany(bool wczytane, CzytnikWav::BladWav blad, const CzytnikWav::OpisDanych& opis) {
+    return blad == CzytnikWav::BladWav::formatProbek ||
+           (wczytane && !CzytnikWav::szerokoscObslugiwana(opis.bityProbki));
+}
+
 } // namespace
 
 std::string tekstPomocy() {
@@ -75,7 +101,9 @@ std::string tekstPomocy() {
         "\n"
         "Opcje:\n"
         "  --ustaw SYMBOL=WARTOSC  ustawia parametr (można powtarzać; kolejność jak w poleceniu)\n"
-        "  --styl NAZWA            ustawienie gotowe (22 parametry i źródło pogłosu), przed --ustaw\n"
+        "  --styl NAZWA            ustawienie gotowe (22 parametry i źródło pogłosu), przed --ustaw;\n"
+        "                          wielkość liter, polskie znaki i interpunkcja są obojętne,\n"
+        "                          wystarczy jednoznaczny początek nazwy (np. schola, hip)\n"
         "  --zrodlo SLOWO          źródło pogłosu: serafa, hall albo plik\n"
         "  --ir SCIEZKA            własna odpowiedź impulsowa pogłosu (plik WAV)\n"
         "  --blok N                liczba ramek na jedno wywołanie przetwarzania (domyślnie 512)\n"
@@ -166,11 +194,9 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
             }
         } else if (a == "--styl") {
             if (!wartoscOpcji(v)) return false;
-            if (indeksStylu(v.c_str()) < 0) {
-                blad = "nieznany styl \"" + v + "\" (lista: tembrio --pomoc)";
-                return false;
-            }
-            opcje.styl = v;
+            const int k = wybierzStyl(v, blad);
+            if (k < 0) return false;
+            opcje.styl = style[k].nazwa;
         } else if (a == "--zrodlo") {
             if (!wartoscOpcji(v)) return false;
             if (v != "serafa" && v != "hall" && v != "plik") {
@@ -203,7 +229,8 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
     return true;
 }
 
-bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad) {
+bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad,
+                    std::vector<std::string>* ostrzezenia) {
     struct stat st;
     if (::stat(sciezka.c_str(), &st) != 0) {
         blad = "nie można otworzyć pliku wejściowego \"" + sciezka + "\": " + powodBledu(errno);
@@ -224,7 +251,16 @@ bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& bla
         return false;
     }
     double czestotliwosc = 48000.0;
-    if (!CzytnikWav::wczytajPlik(sciezka.c_str(), sygnal.lewy, sygnal.prawy, czestotliwosc)) {
+    CzytnikWav::BladWav bladWav = CzytnikWav::BladWav::brak;
+    CzytnikWav::OpisDanych opis;
+    const bool wczytane =
+        CzytnikWav::wczytajPlik(sciezka.c_str(), sygnal.lewy, sygnal.prawy, czestotliwosc, &bladWav, &opis);
+    if (formatNieobslugiwany(wczytane, bladWav, opis)) {
+        blad = "plik \"" + sciezka + "\" ma nieobsługiwany format próbek (" + opisFormatu(opis) +
+               "); obsługiwane: " + obslugiwaneFormaty;
+        return false;
+    }
+    if (!wczytane) {
         blad = "\"" + sciezka +
                "\" nie jest obsługiwanym plikiem WAV (potrzebny RIFF/WAVE z próbkami PCM 16, 24 lub 32 bity "
                "albo float 32 bity i co najmniej jedną pełną ramką)";
@@ -236,6 +272,11 @@ bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& bla
         return false;
     }
     sygnal.czestotliwosc = czestotliwosc;
+    if (opis.ramki < opis.ramkiZapowiedziane && ostrzezenia != nullptr)
+        ostrzezenia->push_back("plik wejściowy \"" + sciezka + "\" jest ucięty: nagłówek zapowiada " +
+                               std::to_string(opis.ramkiZapowiedziane) + " " +
+                               odmiana(opis.ramkiZapowiedziane, "ramkę", "ramki", "ramek") +
+                               ", w pliku jest " + std::to_string(opis.ramki) + "; renderuję to, co jest");
     return true;
 }
 
@@ -398,11 +439,24 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
     const Tor& tor = static_cast<const Tembrio*>(wtyczka.getPlugin())->tor();
     if (!opcje.ir.empty() && zrodloEfektywne(zrodlo, opcje.ir) == ZrodloPoglosu::plik &&
         !tor.odpowiedzZaladowana) {
-        OdpowiedzImpulsowa proba;
-        std::string powod = "nieznany powód";
-        zbudujOdpowiedz(ZrodloPoglosu::plik, opcje.ir, fs, proba, &powod);
-        ostrzezenia.push_back("plik pogłosu \"" + opcje.ir + "\" nie nadaje się do użycia (" + powod +
-                              "); gra pogłos Serafa");
+        // The loader takes a file of 8-bit or 64-bit samples for a silent recording; say what it is.
+        std::vector<float> lewa, prawa;
+        double czestotliwosc = 48000.0;
+        CzytnikWav::BladWav bladWav = CzytnikWav::BladWav::brak;
+        CzytnikWav::OpisDanych opis;
+        const bool wczytane =
+            CzytnikWav::wczytajPlik(opcje.ir.c_str(), lewa, prawa, czestotliwosc, &bladWav, &opis);
+        std::string powod;
+        if (formatNieobslugiwany(wczytane, bladWav, opis)) {
+            powod = "ma nieobsługiwany format próbek (" + opisFormatu(opis) +
+                    "; obsługiwane: " + obslugiwaneFormaty + ")";
+        } else {
+            OdpowiedzImpulsowa proba;
+            std::string opisPowodu = "nieznany powód";
+            zbudujOdpowiedz(ZrodloPoglosu::plik, opcje.ir, fs, proba, &opisPowodu);
+            powod = "nie nadaje się do użycia (" + opisPowodu + ")";
+        }
+        ostrzezenia.push_back("plik pogłosu \"" + opcje.ir + "\" " + powod + "; gra pogłos Serafa");
     }
     return true;
 }
@@ -499,13 +553,20 @@ int uruchom(const std::vector<std::string>& argumenty) {
         return 0;
     }
 
+    std::vector<std::string> ostrzezenia;
+    auto wypiszOstrzezenia = [&ostrzezenia] {
+        for (const std::string& o : ostrzezenia)
+            std::fprintf(stderr, "tembrio: ostrzeżenie: %s\n", o.c_str());
+        ostrzezenia.clear();
+    };
     Sygnal wejscie;
     if (opcje.demo)
         wejscie = frazaDemo();
-    else if (!wczytajWejscie(opcje.wejscie, wejscie, blad)) {
+    else if (!wczytajWejscie(opcje.wejscie, wejscie, blad, &ostrzezenia)) {
         std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
         return 1;
     }
+    wypiszOstrzezenia();
 
     // Fail on an unwritable output before the work, not after it.
     {
@@ -520,28 +581,17 @@ int uruchom(const std::vector<std::string>& argumenty) {
         std::remove(proba.c_str());
     }
 
-    // A progress bar on a terminal, once the work has taken more than a second.
-    const bool terminal = ::isatty(2) != 0;
-    const auto start = std::chrono::steady_clock::now();
-    bool pasekPokazany = false;
-    auto postep = [&](double ulamek) {
-        if (!terminal) return;
-        const double minelo = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!pasekPokazany && (minelo < 1.0 || ulamek >= 1.0)) return;
-        pasekPokazany = true;
-        const int szerokosc = 40;
-        const int pelne = int(ulamek * szerokosc);
-        std::fprintf(stderr, "\rtembrio: [%s%s] %3d%%", std::string(size_t(pelne), '#').c_str(),
-                     std::string(size_t(szerokosc - pelne), '.').c_str(), int(ulamek * 100.0));
-        if (ulamek >= 1.0) std::fputc('\n', stderr);
-        std::fflush(stderr);
-    };
+    // A progress line on a terminal while a long render runs, gone before anything else is printed.
+    const double sekundyRazem = (double(std::min(wejscie.lewy.size(), wejscie.prawy.size())) +
+                                 double(std::llround(opcje.ogon * wejscie.czestotliwosc))) /
+                                wejscie.czestotliwosc;
+    WskaznikPostepu wskaznik(stderr, ::isatty(2) != 0, sekundyRazem);
 
     Sygnal wyjscie;
-    std::vector<std::string> ostrzezenia;
-    const bool udane = renderuj(wejscie, opcje, wyjscie, blad, ostrzezenia, postep);
-    for (const std::string& o : ostrzezenia)
-        std::fprintf(stderr, "tembrio: ostrzeżenie: %s\n", o.c_str());
+    const bool udane = renderuj(wejscie, opcje, wyjscie, blad, ostrzezenia,
+                                [&wskaznik](double ulamek) { wskaznik.pokaz(ulamek); });
+    wskaznik.wyczysc();
+    wypiszOstrzezenia();
     if (!udane) {
         std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
         return 1;

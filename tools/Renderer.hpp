@@ -38,8 +38,11 @@ struct Sygnal {
     std::vector<float> lewy, prawy;
 };
 
-// Reads an input WAV (mono gives both sides). False with a Polish message on failure.
-bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad);
+// Reads an input WAV (mono gives both sides). False with a Polish message on failure, also for a sample
+// width the reader turns into silence (8-bit, 64-bit float). A file shorter than its header promises is
+// read as far as it goes, with a Polish warning added to `ostrzezenia` when given.
+bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad,
+                    std::vector<std::string>* ostrzezenia = nullptr);
 
 // The built-in test phrase: a few seconds of a synthetic sung voice with sibilants, at 48 kHz.
 Sygnal frazaDemo();

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,10 +53,38 @@ std::string contentsOf(const char* path) {
     return text.str();
 }
 
-// Each output chooses its file once, at its first message: a fresh process decides here.
+// Size of a file now, 0 when there is none.
+size_t sizeOf(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 ? size_t(st.st_size) : 0;
+}
+
+// Each output chooses its file once, at its first message: a fresh process decides here, so the death test
+// runs the program again from the start ("threadsafe"). The files are only ever appended to, so the check
+// looks at what came after their size before the run, for a tag no earlier run can have written. The re-run
+// child must print the same tag: it inherits it through the environment.
 TEST(Vst3Console, CaptureSendsEachOutputToItsFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string tag = "capture-check-" + std::to_string(std::rand());
+    const char* const tagVariable = "TEMBRIO_TEST_CAPTURE_TAG";
+    const char* const inherited = std::getenv(tagVariable);
+    const std::string tag = inherited != nullptr
+                                ? std::string(inherited)
+                                : "capture-check-" + std::to_string(::getpid()) + "-" +
+                                      std::to_string(std::chrono::system_clock::now().time_since_epoch() /
+                                                     std::chrono::nanoseconds(1));
+    setenv(tagVariable, tag.c_str(), 1);
+    const struct {
+        const char* path;
+        std::string line;
+    } files[] = {
+        {"/tmp/dpf.stdout.log", "[dpf] info " + tag + "\n"},
+        {"/tmp/dpf.stderr.log", "[dpf] error " + tag + "\n"},
+        {"/tmp/dpf.stderr2.log",
+         "[dpf] assertion failure: \"" + tag + "\" in file plik.cpp, line 12, value -3\n"},
+    };
+    size_t before[3];
+    for (size_t i = 0; i < 3; ++i)
+        before[i] = sizeOf(files[i].path);
     EXPECT_EXIT(
         {
             setenv("DPF_CAPTURE_CONSOLE_OUTPUT", "1", 1);
@@ -63,11 +94,19 @@ TEST(Vst3Console, CaptureSendsEachOutputToItsFile) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_NE(contentsOf("/tmp/dpf.stdout.log").find("[dpf] info " + tag + "\n"), std::string::npos);
-    EXPECT_NE(contentsOf("/tmp/dpf.stderr.log").find("[dpf] error " + tag + "\n"), std::string::npos);
-    EXPECT_NE(contentsOf("/tmp/dpf.stderr2.log")
-                  .find("[dpf] assertion failure: \"" + tag + "\" in file plik.cpp, line 12, value -3\n"),
-              std::string::npos);
+    unsetenv(tagVariable); // a repeated run makes a new one
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i].path);
+        const std::string text = contentsOf(files[i].path);
+        // A file removed and written anew in between is read from its start.
+        const std::string added = text.size() >= before[i] ? text.substr(before[i]) : text;
+        const size_t at = added.find(files[i].line);
+        EXPECT_NE(at, std::string::npos) << "not written since the run began; the file ends with:\n"
+                                         << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+        EXPECT_EQ(added.rfind(tag),
+                  at == std::string::npos ? std::string::npos : at + files[i].line.find(tag))
+            << "written more than once";
+    }
 }
 
 TEST(Vst3Console, WithoutCaptureTheLinesGoToTheStreams) {

@@ -132,6 +132,51 @@ TEST(CzytnikWav, DaneDluzszeNizPlikCzytaneDoKonca) {
     }
 }
 
+TEST(CzytnikWav, OpisMowiCoZapowiadaNaglowekICoJestWPliku) {
+    const auto dane = probki16({1, 2, 3, 4, 5, 6, 7, 8}); // 16 bytes
+    auto uciety = obrazWav(trescFormatu(1, 2, 44100, 16), dane);
+    const uint32_t zapowiedziane = 4 * 1000;
+    std::memcpy(uciety.data() + 40, &zapowiedziane, 4); // the data chunk's size field
+    const struct {
+        const char* nazwa;
+        std::vector<uint8_t> bajty;
+        bool ok;
+        CzytnikWav::OpisDanych opis;
+        bool szerokoscObslugiwana;
+    } przypadki[] = {
+        {"cały", obrazWav(trescFormatu(1, 2, 44100, 16), dane), true, {1, 2, 16, 4, 4}, true},
+        {"ucięty", uciety, true, {1, 2, 16, 1000, 4}, true},
+        {"8 bitów", obrazWav(trescFormatu(1, 1, 44100, 8), dane), true, {1, 1, 8, 16, 16}, false},
+        {"float 64", obrazWav(trescFormatu(3, 1, 44100, 64), dane), true, {3, 1, 64, 2, 2}, false},
+        {"rozszerzony float", obrazWav(trescFormatu(0, 1, 44100, 32, 3), dane), true, {3, 1, 32, 4, 4}, true},
+        {"ADPCM", obrazWav(trescFormatu(2, 1, 44100, 4), dane), false, {2, 1, 4, 0, 0}, false},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        std::vector<float> l, r;
+        double fs = 0.0;
+        CzytnikWav::OpisDanych opis;
+        EXPECT_EQ(CzytnikWav::parsuj(p.bajty.data(), p.bajty.size(), l, r, fs, nullptr, &opis), p.ok);
+        EXPECT_EQ(opis.format, p.opis.format);
+        EXPECT_EQ(opis.kanaly, p.opis.kanaly);
+        EXPECT_EQ(opis.bityProbki, p.opis.bityProbki);
+        EXPECT_EQ(opis.ramkiZapowiedziane, p.opis.ramkiZapowiedziane);
+        EXPECT_EQ(opis.ramki, p.opis.ramki);
+        EXPECT_EQ(l.size(), p.ok ? opis.ramki : 0u);
+        EXPECT_EQ(CzytnikWav::szerokoscObslugiwana(opis.bityProbki), p.szerokoscObslugiwana);
+    }
+    // No format chunk: nothing to describe.
+    std::vector<uint8_t> bezFormatu = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    dopiszFragment(bezFormatu, "data", dane);
+    bezFormatu.resize(60, 0);
+    std::vector<float> l, r;
+    double fs = 0.0;
+    CzytnikWav::OpisDanych opis;
+    EXPECT_FALSE(CzytnikWav::parsuj(bezFormatu.data(), bezFormatu.size(), l, r, fs, nullptr, &opis));
+    EXPECT_EQ(opis.bityProbki, 0);
+    EXPECT_EQ(opis.ramki, 0u);
+}
+
 TEST(CzytnikWav, KazdeUciecieDobregoPliku) {
     const auto cala = obrazWav(trescFormatu(1, 2, 44100, 16), probki16({1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(cala.size(), 56u); // 44-byte header, three frames

@@ -3,14 +3,18 @@
 #include "tools/Renderer.hpp"
 
 #include "reverb/CzytnikWav.hpp"
+#include "tests/reverb/PomocnikWav.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,17 +34,18 @@ class Renderer : public ::testing::Test {
 
     std::string sciezka(const char* nazwa) const { return katalog + "/" + nazwa; }
 
+    std::string zapiszPlik(const char* nazwa, const std::vector<uint8_t>& bajty) const {
+        const std::string plik = sciezka(nazwa);
+        std::ofstream(plik, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bajty.data()), std::streamsize(bajty.size()));
+        return plik;
+    }
+
     // Runs the program with stderr captured.
     int uruchomZ(std::vector<std::string> argumenty, std::string* bledy = nullptr) {
         const std::string plik = sciezka("stderr.txt");
-        std::fflush(stderr);
-        const int zapas = ::dup(2);
         FILE* f = std::fopen(plik.c_str(), "w");
-        ::dup2(::fileno(f), 2);
-        const int wynik = uruchom(argumenty);
-        std::fflush(stderr);
-        ::dup2(zapas, 2);
-        ::close(zapas);
+        const int wynik = uruchomZBledamiDo(::fileno(f), argumenty);
         std::fclose(f);
         if (bledy) {
             std::ifstream we(plik);
@@ -48,6 +53,18 @@ class Renderer : public ::testing::Test {
             s << we.rdbuf();
             *bledy = s.str();
         }
+        return wynik;
+    }
+
+    // Runs the program with its stderr on the descriptor `cel`.
+    static int uruchomZBledamiDo(int cel, const std::vector<std::string>& argumenty) {
+        std::fflush(stderr);
+        const int zapas = ::dup(2);
+        ::dup2(cel, 2);
+        const int wynik = uruchom(argumenty);
+        std::fflush(stderr);
+        ::dup2(zapas, 2);
+        ::close(zapas);
         return wynik;
     }
 
@@ -274,9 +291,19 @@ TEST_F(Renderer, BledneWejsciaKonczaSieKodem1IBezPlikuWyjsciowego) {
         const char* fragment;
     };
     const std::string wy = sciezka("wy.wav");
+    // Widths the reader turns into silence: refused rather than rendered as silence.
+    const std::string osmioBitowy = zapiszPlik(
+        "8bit.wav", testy::obrazWav(testy::trescFormatu(1, 1, 44100, 8), std::vector<uint8_t>(64, 9)));
+    const std::string float64 = zapiszPlik(
+        "f64.wav", testy::obrazWav(testy::trescFormatu(3, 2, 44100, 64), std::vector<uint8_t>(64, 0x3F)));
     std::vector<Przypadek> przypadki = {
         {{sciezka("brak.wav"), wy}, wy, "nie można otworzyć pliku wejściowego"},
         {{zlyWav, wy}, wy, "nie jest obsługiwanym plikiem WAV"},
+        {{osmioBitowy, wy},
+         wy,
+         "ma nieobsługiwany format próbek (PCM 8 bitów); obsługiwane: PCM 16, 24 i 32 bity oraz float 32 "
+         "bity"},
+        {{float64, wy}, wy, "ma nieobsługiwany format próbek (float 64 bity); obsługiwane: PCM 16, 24"},
         {{katalog, wy}, wy, "jest katalogiem"},
         {{"--ustaw", "xyz=1", "--demo", wy}, wy, "nieznany parametr"},
         {{"--ustaw", "niskie=dużo", "--demo", wy}, wy, "nie jest liczbą"},
@@ -331,4 +358,114 @@ TEST_F(Renderer, DemoIPomoc) {
     EXPECT_NE(pomoc.find("czas_echa"), std::string::npos);
     EXPECT_NE(pomoc.find("Schola / kościół"), std::string::npos);
     EXPECT_EQ(uruchomZ({"--pomoc"}), 0);
+}
+
+TEST_F(Renderer, PlikPoglosuKtoregoNieDaSieUzycMowiDlaczego) {
+    const char* const formaty = "; obsługiwane: PCM 16, 24 i 32 bity oraz float 32 bity)";
+    const struct {
+        const char* nazwa;
+        std::vector<uint8_t> bajty; // empty: the file is not created
+        std::string powod;
+    } przypadki[] = {
+        {"8bit.wav", testy::obrazWav(testy::trescFormatu(1, 1, 44100, 8), std::vector<uint8_t>(4000, 0xC0)),
+         std::string("ma nieobsługiwany format próbek (PCM 8 bitów") + formaty},
+        {"f64.wav", testy::obrazWav(testy::trescFormatu(3, 2, 44100, 64), std::vector<uint8_t>(4000, 0x3F)),
+         std::string("ma nieobsługiwany format próbek (float 64 bity") + formaty},
+        {"adpcm.wav", testy::obrazWav(testy::trescFormatu(2, 1, 44100, 4), std::vector<uint8_t>(64, 0x11)),
+         std::string("ma nieobsługiwany format próbek (kod formatu 2, 4 bity") + formaty},
+        {"cisza.wav", testy::obrazWav(testy::trescFormatu(1, 2, 44100, 16), std::vector<uint8_t>(4000, 0)),
+         "nie nadaje się do użycia (nagranie jest ciche)"},
+        {"brak.wav", {}, "nie nadaje się do użycia (nie można otworzyć pliku)"},
+    };
+    const Sygnal we = krotkiSygnal(48000.0, 256);
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        Opcje o;
+        o.ogon = 0.0;
+        o.ir = p.bajty.empty() ? sciezka(p.nazwa) : zapiszPlik(p.nazwa, p.bajty);
+        o.zrodlo = "plik";
+        Sygnal wy;
+        std::string blad;
+        std::vector<std::string> ostrzezenia;
+        ASSERT_TRUE(renderuj(we, o, wy, blad, ostrzezenia)) << blad;
+        ASSERT_EQ(ostrzezenia.size(), 1u);
+        EXPECT_EQ(ostrzezenia[0], "plik pogłosu \"" + o.ir + "\" " + p.powod + "; gra pogłos Serafa");
+    }
+}
+
+TEST_F(Renderer, UcietyPlikWejsciowyRenderujeSieZOstrzezeniem) {
+    const auto dane = testy::probki16({100, -100, 200, -200, 300, -300}); // three stereo frames
+    const struct {
+        uint32_t zapowiedzianeBajty; // the data chunk's size field
+        const char* ostrzezenie;     // nullptr: none
+    } przypadki[] = {
+        {4 * 22, "nagłówek zapowiada 22 ramki, w pliku jest 3; renderuję to, co jest"},
+        {4 * 1000, "nagłówek zapowiada 1000 ramek, w pliku jest 3; renderuję to, co jest"},
+        {4 * 3 + 2, nullptr}, // half a frame more than present is no promise of a frame
+        {4 * 3, nullptr},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.zapowiedzianeBajty);
+        auto bajty = testy::obrazWav(testy::trescFormatu(1, 2, 44100, 16), dane);
+        std::memcpy(bajty.data() + 40, &p.zapowiedzianeBajty, 4);
+        const std::string we = zapiszPlik("uciety.wav", bajty);
+        const std::string wy = sciezka("wy.wav");
+        std::string bledy;
+        ASSERT_EQ(uruchomZ({"--ogon", "0", we, wy}, &bledy), 0);
+        const std::string oczekiwane =
+            p.ostrzezenie != nullptr
+                ? "tembrio: ostrzeżenie: plik wejściowy \"" + we + "\" jest ucięty: " + p.ostrzezenie + "\n"
+                : "";
+        EXPECT_EQ(bledy, oczekiwane);
+        std::vector<float> l, r;
+        double fs = 0;
+        ASSERT_TRUE(CzytnikWav::wczytajPlik(wy.c_str(), l, r, fs));
+        EXPECT_EQ(l.size(), 3u);
+    }
+}
+
+TEST_F(Renderer, PostepTylkoNaTerminalu) {
+    // 64 s of audio: on most machines the render alone takes longer than the line's first delay.
+    const std::vector<std::string> argumenty = {"--ogon", "60", "--demo", sciezka("wy.wav")};
+
+    std::string bledy;
+    ASSERT_EQ(uruchomZ(argumenty, &bledy), 0);
+    EXPECT_EQ(bledy, "") << "not a terminal: nothing but messages";
+
+    const int glowny = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (glowny < 0 || ::grantpt(glowny) != 0 || ::unlockpt(glowny) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    const int terminal = ::open(::ptsname(glowny), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(uruchomZBledamiDo(terminal, argumenty), 0);
+    const double sekundy = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The terminal passes the bytes on asynchronously: read until it has been quiet for a while.
+    std::string wyjscie;
+    pollfd czekaj = {glowny, POLLIN, 0};
+    char bufor[4096];
+    while (::poll(&czekaj, 1, 300) > 0) {
+        const ssize_t n = ::read(glowny, bufor, sizeof bufor);
+        if (n <= 0) break;
+        wyjscie.append(bufor, size_t(n));
+    }
+    ::close(terminal);
+    ::close(glowny);
+
+    // The render is most of the run's time (the demo phrase and the file written are the rest): a run this
+    // long has rendered for longer than the delay.
+    if (sekundy > 1.2) {
+        EXPECT_FALSE(wyjscie.empty()) << sekundy << " s without a progress line";
+    }
+    if (!wyjscie.empty()) {
+        EXPECT_EQ(wyjscie.rfind("\rRenderowanie: ", 0), 0u) << wyjscie;
+        EXPECT_NE(wyjscie.find(" % ("), std::string::npos) << wyjscie;
+        EXPECT_NE(wyjscie.find(" z 1:04)"), std::string::npos) << wyjscie;
+        EXPECT_EQ(wyjscie.find('\n'), std::string::npos) << wyjscie;
+        // Erased at the end: the last line overwritten by as many spaces, the cursor back at its start.
+        const size_t ostatniaLinia = wyjscie.rfind("\rRenderowanie: ");
+        const size_t zmazanie = wyjscie.find('\r', ostatniaLinia + 1);
+        ASSERT_NE(zmazanie, std::string::npos) << wyjscie;
+        const size_t szerokosc = zmazanie - ostatniaLinia - 1;
+        EXPECT_EQ(wyjscie.substr(zmazanie), "\r" + std::string(szerokosc, ' ') + "\r");
+    }
 }

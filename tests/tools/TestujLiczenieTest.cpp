@@ -1,0 +1,122 @@
+// The test script's closing count: passed, failed and skipped tests from ctest's and Google Test's logs,
+// a stage that died counted as a failure, and the last line with the exit status. The script is sourced,
+// which only defines its functions, and they are run on logs written here.
+#include "tests/reverb/PomocnikWav.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Wynik {
+    std::string ostatniaLinia;
+    int kod = -1;
+};
+
+// Runs `polecenie` in bash after sourcing the script; returns its last line of output and its status.
+Wynik wBashu(const std::string& polecenie) {
+    const std::string skrypt = std::string(TEMBRIO_ZRODLA) + "/skrypty/testuj.sh";
+    const std::string calosc = "bash -c 'source \"" + skrypt + "\"; " + polecenie + "' 2>&1";
+    Wynik w;
+    FILE* p = ::popen(calosc.c_str(), "r");
+    if (p == nullptr) return w;
+    std::string wyjscie;
+    char bufor[512];
+    while (std::fgets(bufor, sizeof bufor, p) != nullptr)
+        wyjscie += bufor;
+    const int stan = ::pclose(p);
+    w.kod = WIFEXITED(stan) ? WEXITSTATUS(stan) : -1;
+    if (!wyjscie.empty() && wyjscie.back() == '\n') wyjscie.pop_back();
+    w.ostatniaLinia = wyjscie.substr(wyjscie.rfind('\n') == std::string::npos ? 0 : wyjscie.rfind('\n') + 1);
+    return w;
+}
+
+const char* const ctestZPominietymi = R"(1/7 Test #1: dobry ............................   Passed    0.03 sec
+2/7 Test #2: zly ..............................***Failed    0.02 sec
+3/7 Test #3: pominiety ........................***Skipped   0.03 sec
+4/7 Test #4: brak .............................***Not Run   0.00 sec
+5/7 Test #5: wylaczony ........................***Not Run (Disabled)   0.00 sec
+6/7 Test #6: inny .............................   Passed    0.03 sec
+7/7 Test #7: czas .............................***Timeout   1.02 sec
+
+50% tests passed, 3 tests failed out of 6
+
+Total Test time (real) =   1.14 sec
+
+The following tests did not run:
+	  3 - pominiety (Skipped)
+	  5 - wylaczony (Disabled)
+
+The following tests FAILED:
+	  2 - zly (Failed)
+	  4 - brak (Not Run)
+	  7 - czas (Timeout)
+Errors while running CTest
+)";
+
+} // namespace
+
+TEST(TestujLiczenie, EtapyLiczaZaliczoneNieudaneIPominiete) {
+    testy::KatalogTymczasowy katalog;
+    ASSERT_TRUE(katalog.gotowy());
+    const struct {
+        const char* nazwa;
+        const char* funkcja; // policz_ctest or policz_gtest
+        std::string log;
+        int kod;               // the run's exit status
+        const char* zliczenie; // passed failed skipped
+    } przypadki[] = {
+        {"ctest, wszystko zaliczone", "policz_ctest", "100% tests passed, 0 tests failed out of 120\n", 0,
+         "120 0 0"},
+        // ctest counts the skipped test as passed and leaves the disabled one out of its total.
+        {"ctest, nieudane i pominięte", "policz_ctest", ctestZPominietymi, 8, "2 3 2"},
+        {"ctest, pominięty test hosta", "policz_ctest",
+         "100% tests passed, 0 tests failed out of 5\n\nThe following tests did not run:\n"
+         "\t  4 - Vst3Wine.WindowsModuleUnderWine (Skipped)\n",
+         0, "4 0 1"},
+        {"ctest bez testów", "policz_ctest", "No tests were found!!!\n", 8, "0 1 0"},
+        {"ctest z błędem bez nieudanych", "policz_ctest", "100% tests passed, 0 tests failed out of 5\n", 8,
+         "5 1 0"},
+        {"gtest, wszystko zaliczone", "policz_gtest",
+         "[==========] 300 tests ran.\n[  PASSED  ] 300 tests.\n", 0, "300 0 0"},
+        {"gtest, jeden test", "policz_gtest", "[  PASSED  ] 1 test.\n", 0, "1 0 0"},
+        {"gtest, nieudane i pominięte", "policz_gtest",
+         "[  PASSED  ] 297 tests.\n[  SKIPPED ] 1 test, listed below:\n[  SKIPPED ] A.b\n"
+         "[  FAILED  ] 2 tests, listed below:\n[  FAILED  ] X.y\n[  FAILED  ] X.z\n\n 2 FAILED TESTS\n",
+         1, "297 2 1"},
+        {"gtest przerwany", "policz_gtest",
+         "[ RUN      ] A.b\n==1==ERROR: AddressSanitizer: heap-use-after-free\n", 1, "0 1 0"},
+        {"gtest, wyciek przy wyjściu", "policz_gtest",
+         "[  PASSED  ] 10 tests.\n==1==ERROR: LeakSanitizer: detected memory leaks\n", 23, "10 1 0"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        const std::string log = katalog.zapisz("etap.log", std::vector<uint8_t>(p.log.begin(), p.log.end()));
+        const std::string wywolanie =
+            std::string(p.funkcja) + " etap \"" + log + "\" " + std::to_string(p.kod);
+        const Wynik w = wBashu(wywolanie + "; echo \"$passed $failed $skipped\"");
+        EXPECT_EQ(w.ostatniaLinia, p.zliczenie);
+    }
+}
+
+TEST(TestujLiczenie, OstatniaLiniaIKodWyjscia) {
+    const struct {
+        const char* liczby; // passed failed skipped
+        const char* linia;
+        int kod;
+    } przypadki[] = {
+        {"5 0 0", "razem: 5 passed, 0 failed", 0},
+        {"5 0 3", "razem: 5 passed, 0 failed, 3 skipped", 0},
+        {"5 2 3", "razem: 5 passed, 2 failed, 3 skipped", 1},
+        {"0 1 0", "razem: 0 passed, 1 failed", 1},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.liczby);
+        const Wynik w = wBashu(std::string("read passed failed skipped <<< \"") + p.liczby + "\"; podsumuj");
+        EXPECT_EQ(w.ostatniaLinia, p.linia);
+        EXPECT_EQ(w.kod, p.kod);
+    }
+}
