@@ -387,7 +387,7 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
     if (!zrodlo.empty()) wtyczka.setState("poglos_zrodlo", zrodlo.c_str());
 
     if (styl != nullptr)
-        for (uint32_t i = 0; i < 22; ++i)
+        for (uint32_t i = 0; i < liczbaWartosciStylu; ++i)
             wtyczka.setParameterValue(i, styl->wartosci[i]);
     for (const auto& [symbol, wartosc] : opcje.ustawienia) {
         const int i = indeksParametru(symbol.c_str());
@@ -395,12 +395,12 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
             blad = "nieznany parametr \"" + symbol + "\"";
             return false;
         }
-        const float maks = opisyParametrow[i].czyPrzelacznik ? 1.0f : 100.0f;
-        if (wartosc < 0.0f || wartosc > maks) {
+        const OpisParametru& opis = opisyParametrow[i];
+        if (wartosc < opis.minimum || wartosc > opis.maksimum) {
             char tekst[200];
             std::snprintf(tekst, sizeof tekst,
-                          "wartość %g parametru %s leży poza zakresem 0…%g i zostanie przycięta",
-                          double(wartosc), symbol.c_str(), double(maks));
+                          "wartość %g parametru %s leży poza zakresem %g…%g i zostanie przycięta",
+                          double(wartosc), symbol.c_str(), double(opis.minimum), double(opis.maksimum));
             ostrzezenia.emplace_back(tekst);
         }
         wtyczka.setParameterValue(uint32_t(i), wartosc);
