@@ -4,6 +4,7 @@
 #include "PlatformWindow.hpp"
 #include "TestContent.hpp"
 #include "TestRunLoop.hpp"
+#include "UIExporter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -399,6 +402,67 @@ TEST_P(X11WindowTest, ClosingUnregistersAndSurvivesAParentDestroyedFirst) {
     loop_.runFor(100); // draws into a window that is gone: no X error may end the program
     window_.reset();
     EXPECT_EQ(loop_.watchedCount(), 0u);
+}
+
+class NoServices : public DISTRHO::UIServices {
+  public:
+    void editParameter(uint32_t, bool) override {}
+    void setParameterValue(uint32_t, float) override {}
+    void setState(const char*, const char*) override {}
+    bool requestStateFile(const char*) override { return false; }
+    void repaint() override {}
+    void setSize(uint32_t, uint32_t) override {}
+};
+
+TEST_P(X11WindowTest, TheEditorShowsAtItsSizeAsItDrawsItself) {
+    NoServices services;
+    DISTRHO::UIExporter ui(services, 1.0, 48000.0);
+    window_ = PlatformWindow::create(parent_, ui, &loop_, nullptr);
+    ASSERT_NE(window_, nullptr);
+    loop_.runFor(150);
+
+    unsigned int w = 0, h = 0;
+    geometry(w, h);
+    ASSERT_EQ(w, ui.getWidth());
+    ASSERT_EQ(h, ui.getHeight());
+    DGL::PixelBuffer expected;
+    ui.draw(expected);
+    ASSERT_EQ(expected.width, ui.getWidth());
+    XImage* image = XGetImage(x_, ::Window(window_->getNativeHandle()), 0, 0, ui.getWidth(), ui.getHeight(),
+                              AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int differing = 0;
+    for (uint32_t y = 0; y < expected.height; ++y)
+        for (uint32_t x = 0; x < expected.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, int(x), int(y));
+            const uint8_t* p = expected.pixel(x, y);
+            differing +=
+                ((pixel >> 16) & 255) != p[0] || ((pixel >> 8) & 255) != p[1] || (pixel & 255) != p[2];
+        }
+    XDestroyImage(image);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_P(X11WindowTest, TheFileRequestRunsInTheHostsLoop) {
+    // A stand-in dialog program whose answer comes while a child of its own still holds the pipe open: the
+    // window's tick finishes the request once the program has exited.
+    char folder[] = "/tmp/tembrio-okno-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string program = std::string(folder) + "/zenity";
+    std::ofstream(program) << "#!/bin/sh\n/bin/sleep 3 &\necho '/tmp/wybór.wav'\n";
+    chmod(program.c_str(), 0755);
+    const std::string savedPath = std::getenv("PATH");
+    setenv("PATH", folder, 1);
+
+    open(320, 200);
+    std::string chosen;
+    EXPECT_TRUE(window_->requestFile("Tembrio: poglos_wav", "",
+                                     [&](const char* path) { chosen = path != nullptr ? path : "(null)"; }));
+    EXPECT_TRUE(loop_.runUntil([&] { return !chosen.empty(); }, 2000));
+    EXPECT_EQ(chosen, "/tmp/wybór.wav");
+
+    setenv("PATH", savedPath.c_str(), 1);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, X11WindowTest, ::testing::Values(true, false),
