@@ -22,6 +22,20 @@ class RunLoop {
     virtual void stopTimer() = 0;
 };
 
+// What a window shows and where its input goes: the editor through UIExporter, or a stand-in in the
+// window tests. Main thread only.
+class WindowContent {
+  public:
+    virtual ~WindowContent() = default;
+    virtual uint32_t getWidth() const = 0;
+    virtual uint32_t getHeight() const = 0;
+    // Resizes `target` to the content's size and draws one whole frame into it.
+    virtual void draw(DGL::PixelBuffer& target) = 0;
+    virtual void mouse(const MouseEvent& ev) = 0;
+    virtual void motion(const MotionEvent& ev) = 0;
+    virtual void scroll(const ScrollEvent& ev) = 0;
+};
+
 class PlatformWindow {
   public:
     virtual ~PlatformWindow() = default;
@@ -39,10 +53,28 @@ class PlatformWindow {
     virtual uintptr_t getNativeHandle() const = 0;
 
     // Makes the child window under `parent` (an X11 Window id, or an HWND) and shows `ui` in it; `tick` runs
-    // every 16 ms (the caller runs the editor's idle hook and its messages in it). On Linux `loop` must not be null.
-    // Null with a "[dpf] " line on failure.
+    // every 16 ms (the caller runs the editor's idle hook and its messages in it). On Linux `loop` must not
+    // be null. Null with a "[dpf] " line on failure.
     static std::unique_ptr<PlatformWindow> create(uintptr_t parent, UIExporter& ui, RunLoop* loop,
                                                   std::function<void()> tick);
+    // The same for any content; the window owns it.
+    static std::unique_ptr<PlatformWindow> create(uintptr_t parent, std::unique_ptr<WindowContent> content,
+                                                  RunLoop* loop, std::function<void()> tick);
+
+    // Largest width or height a window takes; larger sizes, and 0, are clamped to 1…kMaxSide.
+    static constexpr uint32_t kMaxSide = 8192;
+    static constexpr uint32_t clampSide(uint32_t side) {
+        return side < 1 ? 1 : side > kMaxSide ? kMaxSide : side;
+    }
+
+  protected:
+    // Draws `content` into `frame`; when the content's size is 0 or above kMaxSide, empties `frame`
+    // instead and says so once (`sizeWarned`).
+    static void drawContent(WindowContent& content, DGL::PixelBuffer& frame, bool& sizeWarned);
 };
+
+// Scale factor of the monitor that shows `parent` (an HWND) when the process is aware of monitor
+// resolution, else 1. Always 1 on Linux. Main thread.
+double monitorScaleFactor(uintptr_t parent);
 
 } // namespace DISTRHO
