@@ -149,12 +149,12 @@ echo "== virtual display"
 # Xvfb picks the first free display number and writes it to the descriptor it is given.
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
 xvfb_pid=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -s "$work/display" ] && break
   kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
   sleep 0.1
 done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb gave no display number within 10 s"; exit 1; }
+[ -s "$work/display" ] || { echo "FAIL: Xvfb gave no display number within 30 s"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 echo "display $DISPLAY"
 
@@ -174,7 +174,13 @@ shot() { # shot WINDOW OUT.png: the window's own pixels, once two grabs in a row
   mv "$2.a" "$2"
 }
 same_image() { # same_image A.png B.png DIFF.png: equal up to a tiny tolerance; prints the differences
-  local exact fuzzy peak
+  local exact fuzzy peak size1 size2
+  size1=$(identify -format %wx%h "$1")
+  size2=$(identify -format %wx%h "$2")
+  if [ "$size1" != "$size2" ]; then
+    echo "  sizes differ: $size1 and $size2"
+    return 1
+  fi
   exact=$(compare -metric AE "$1" "$2" "$3" 2>&1 >/dev/null) || true
   fuzzy=$(compare -metric AE -fuzz 1% "$1" "$2" null: 2>&1 >/dev/null) || true
   peak=$(compare -metric PAE "$1" "$2" null: 2>&1 >/dev/null) || true
@@ -195,10 +201,8 @@ gui_run() {
   # Loading a session with a plug-in takes Ardour a minute or more on a busy machine.
   for i in $(seq 1 600); do
     if ! kill -0 "$ardour_pid" 2>/dev/null; then
-      set +e
-      wait "$ardour_pid"
-      state=$?
-      set -e
+      state=0
+      wait "$ardour_pid" || state=$?
       ardour_pid=""
       tail -n 30 "$log"
       if [ "$state" -gt 128 ]; then
@@ -229,6 +233,9 @@ gui_run() {
       return 1 ;;
     other*)
       import -window root "$work/screen.png" 2>/dev/null || true
+      echo "windows inside it:"
+      xwininfo -id "$(echo "$found" | cut -d ' ' -f 2)" -tree | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' |
+        sort | uniq -c | head -n 15
       echo "FAIL: Ardour opened its own generic controls for Tembrio (window ${found##* }), not the" \
            "plug-in's editor: the plug-in offered Ardour no view of ${width}x${height} (X11EmbedWindowID)"
       return 1 ;;
@@ -238,8 +245,8 @@ gui_run() {
   xwininfo -id "$editor" | grep -E "Absolute|Width|Height|Map State" | sed 's/^ */  /'
 
   echo "== the editor's pixels against the headless render"
-  # Over the editor, with the pointer outside it (no hover), everything drawn.
-  xdotool windowraise "$top" mousemove 1599 999
+  # The window wholly on the screen and over Ardour's others, the pointer outside it (no hover).
+  xdotool windowmove "$top" 20 20 windowraise "$top" mousemove 1599 999
   sleep 2
   shot "$editor" "$work/editor.png" || { echo "FAIL: cannot grab the editor's window"; return 1; }
   render "$work/render.png"
@@ -292,14 +299,15 @@ for attempt in 1 2 3 4; do
   result=$?
   # A step that failed because Ardour had died under it counts as Ardour's death.
   if [ "$result" -eq 1 ] && [ -n "$ardour_pid" ] && ! kill -0 "$ardour_pid" 2>/dev/null; then
-    wait "$ardour_pid"
-    state=$?
+    state=0
+    wait "$ardour_pid" || state=$?
     ardour_pid=""
     [ "$state" -gt 128 ] && { echo "Ardour had died from signal $((state - 128))"; result=2; }
   fi
   set -e
   stop_ardour
   [ "$result" -eq 2 ] && [ "$attempt" -lt 4 ] && { echo "running Ardour again (attempt $((attempt + 1)) of 4)"; continue; }
+  [ "$result" -eq 2 ] && echo "FAIL: Ardour died from a signal in all 4 runs"
   break
 done
 [ "$result" -eq 0 ] || exit 1
