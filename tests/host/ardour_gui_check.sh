@@ -133,7 +133,6 @@ window_name=$(python3 "$here/session_ui.py" "$session/sesja.ardour" Glos Tembrio
 echo "session made ($(elapsed)); window $window_name to open at load"
 cp -a "$session" "$work/sesja-poczatek"
 
-echo "== headless renders of the same state"
 render() { # render OUT.png [MORE OPTIONS]: the editor drawn by the program itself
   local out="$1"
   shift
@@ -278,7 +277,11 @@ gui_run() {
     [ "$(stat -c %Y.%s "$session/sesja.ardour")" != "$saved_before" ] && break
     sleep 1
   done
-  sleep 2
+  if [ "$(stat -c %Y.%s "$session/sesja.ardour")" = "$saved_before" ]; then
+    echo "FAIL: Ardour did not save the session within 120 s of OSC /save_state ($(cat "$config/osc_url"))"
+    return 1
+  fi
+  sleep 2 # the file is written whole before Ardour goes on
   stop_ardour
   python3 "$src/tests/host/ardour/vst3_chunk.py" "$session/sesja.ardour" show >"$work/chunk.txt"
   local value
@@ -289,7 +292,14 @@ gui_run() {
   fi
   grep -A1 -x poglos_zrodlo "$work/chunk.txt" | tail -n 1 | grep -qx "$source_state" ||
     { echo "FAIL: the saved state lost poglos_zrodlo=$source_state"; return 1; }
-  echo "  saved state: suchy = $value, poglos_zrodlo = $source_state (host parameter $suchy_id)"
+  # Ardour heard the edit too: its own control of the parameter is saved as on.
+  value=$(grep -o "<Controllable [^>]*parameter=\"$suchy_id\"[^>]*>" "$session/sesja.ardour" |
+    sed -n 's/.* value="\([^"]*\)".*/\1/p')
+  if ! awk -v v="$value" 'BEGIN { exit !(v + 0 == 1) }'; then
+    echo "FAIL: Ardour's control of \"Suchy\" (parameter $suchy_id) is saved as '$value', not 1"
+    return 1
+  fi
+  echo "  saved: suchy = 1 in Tembrio's state and in Ardour's control $suchy_id; poglos_zrodlo = $source_state"
   return 0
 }
 
