@@ -281,7 +281,7 @@ gui_run() {
     echo "FAIL: Ardour did not save the session within 120 s of OSC /save_state ($(cat "$config/osc_url"))"
     return 1
   fi
-  sleep 2 # the file is written whole before Ardour goes on
+  # Ardour writes the session under a temporary name and renames it: a new time means a whole file.
   stop_ardour
   python3 "$src/tests/host/ardour/vst3_chunk.py" "$session/sesja.ardour" show >"$work/chunk.txt"
   local value
