@@ -197,8 +197,9 @@ gui_run() {
   echo "== Ardour's GUI opens the session ($(elapsed))"
   setsid ardour --no-announcements --no-splash "$session/sesja.ardour" >"$log" 2>&1 &
   ardour_pid=$!
-  # Loading a session with a plug-in takes Ardour a minute or more on a busy machine.
-  for i in $(seq 1 600); do
+  # Loading a session with a plug-in takes Ardour half a minute, and several on a busy machine.
+  local deadline=$((SECONDS + 600)) other_since=""
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if ! kill -0 "$ardour_pid" 2>/dev/null; then
       state=0
       wait "$ardour_pid" || state=$?
@@ -217,18 +218,20 @@ gui_run() {
       # The view counts once the X server shows it.
       editor*) xwininfo -id "$(echo "$found" | cut -d ' ' -f 2)" 2>/dev/null | grep -q IsViewable && break ;;
       # The host's own window may get the plug-in's view a moment after it appears.
-      other*) [ -z "${other_since:-}" ] && other_since=$i
-        [ $((i - other_since)) -ge 30 ] && break ;;
+      other*) [ -n "$other_since" ] || other_since=$SECONDS
+        [ $((SECONDS - other_since)) -ge 30 ] && break ;;
     esac
     sleep 1
   done
-  unset other_since
   echo "after $(elapsed): $found"
   case "$found" in
     none | "")
+      echo "Ardour's windows:"
       grep -o '"[^"]*":' "$work/tree.txt" | sort -u | head -n 40
+      echo "the end of Ardour's log:"
+      tail -n 20 "$log"
       import -window root "$work/screen.png" 2>/dev/null || true
-      echo "FAIL: no window for Tembrio within 600 s (windows listed above; Ardour's log: $log)"
+      echo "FAIL: no window for Tembrio within 600 s"
       return 1 ;;
     other*)
       import -window root "$work/screen.png" 2>/dev/null || true
@@ -320,5 +323,8 @@ for attempt in 1 2 3 4; do
   [ "$result" -eq 2 ] && echo "FAIL: Ardour died from a signal in all 4 runs"
   break
 done
-[ "$result" -eq 0 ] || exit 1
+if [ "$result" -ne 0 ]; then
+  [ -n "${TEMBRIO_KEEP:-}" ] || echo "(TEMBRIO_KEEP=1 keeps the screenshots, the session and Ardour's log)"
+  exit 1
+fi
 echo "ardour GUI check passed in $(elapsed)"
