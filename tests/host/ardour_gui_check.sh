@@ -142,6 +142,10 @@ render() { # render OUT.png [MORE OPTIONS]: the editor drawn by the program itse
     exit 1
   fi
   convert "$out" -alpha off "PNG24:$out"
+  if [ "$(identify -format %wx%h "$out")" != "${width}x${height}" ]; then
+    echo "FAIL: build/tembrio --okno drew $(identify -format %wx%h "$out"), not ${width}x${height}"
+    exit 1
+  fi
 }
 
 echo "== virtual display"
@@ -171,6 +175,16 @@ shot() { # shot WINDOW OUT.png: the window's own pixels, once two grabs in a row
     mv "$2.b" "$2.a"
   done
   mv "$2.a" "$2"
+}
+await_image() { # await_image WINDOW OUT.png EXPECTED.png: grabs until the window matches, at most 20 s
+  local i
+  for i in $(seq 1 20); do
+    sleep 1
+    shot "$1" "$2" || { echo "FAIL: cannot grab the editor's window"; return 1; }
+    [ "$(identify -format %wx%h "$2")" = "$(identify -format %wx%h "$3")" ] &&
+      compare -metric AE -fuzz 1% "$2" "$3" null: >/dev/null 2>&1 && break
+  done
+  return 0
 }
 same_image() { # same_image A.png B.png DIFF.png: equal up to a tiny tolerance; prints the differences
   local exact fuzzy peak size1 size2
@@ -249,9 +263,9 @@ gui_run() {
   echo "== the editor's pixels against the headless render"
   # The window wholly on the screen and over Ardour's others, the pointer outside it (no hover).
   xdotool windowmove "$top" 20 20 windowraise "$top" mousemove 1599 999
-  sleep 2
-  shot "$editor" "$work/editor.png" || { echo "FAIL: cannot grab the editor's window"; return 1; }
   render "$work/render.png"
+  # The saved values reach a new editor a few idle ticks after it opens.
+  await_image "$editor" "$work/editor.png" "$work/render.png" || return 1
   if ! same_image "$work/editor.png" "$work/render.png" "$work/diff.png"; then
     echo "FAIL: the editor in Ardour differs from the headless render (see editor.png, render.png, diff.png)"
     return 1
@@ -260,11 +274,7 @@ gui_run() {
   echo "== a click on \"Suchy\""
   render "$work/render-suchy.png" --ustaw suchy=1
   xdotool mousemove --window "$editor" "$suchy_x" "$suchy_y" click 1 mousemove 1599 999
-  for i in $(seq 1 20); do
-    sleep 1
-    shot "$editor" "$work/editor-suchy.png" || { echo "FAIL: cannot grab the editor's window"; return 1; }
-    compare -metric AE -fuzz 1% "$work/editor-suchy.png" "$work/render-suchy.png" null: >/dev/null 2>&1 && break
-  done
+  await_image "$editor" "$work/editor-suchy.png" "$work/render-suchy.png" || return 1
   if ! same_image "$work/editor-suchy.png" "$work/render-suchy.png" "$work/diff-suchy.png"; then
     echo "FAIL: after the click the editor does not show \"Suchy\" on (see editor-suchy.png, render-suchy.png)"
     return 1
