@@ -269,11 +269,13 @@ void Lv2PluginInstance::applyState(uint32_t index, const std::string& value) {
     const String& key = fPlugin.getStateKey(index);
     fPlugin.setState(key.c_str(), value.c_str());
     fStateValues[index] = value;
+    // The plug-in says nothing about a file it cannot use; a file that cannot even be read (missing, a
+    // folder, no permission) is named here.
     if (lv2StateIsPath(fPlugin, index) && !value.empty()) {
-        if (FILE* const f = std::fopen(value.c_str(), "rb"))
-            std::fclose(f);
-        else
-            d_stderr("state \"%s\": cannot open the file \"%s\"", key.c_str(), value.c_str());
+        FILE* const f = std::fopen(value.c_str(), "rb");
+        const bool readable = f != nullptr && (std::fgetc(f) != EOF || !std::ferror(f));
+        if (f != nullptr) std::fclose(f);
+        if (!readable) d_stderr("state \"%s\": cannot open the file \"%s\"", key.c_str(), value.c_str());
     }
 }
 
