@@ -293,6 +293,9 @@ LV2_State_Status Lv2PluginInstance::save(LV2_State_Store_Function store, LV2_Sta
         const std::string& value = values[i];
         LV2_State_Status status;
         if (lv2StateIsPath(fPlugin, i)) {
+            // An empty path is not stored (a host may turn it into the state's own folder); restoring finds
+            // it missing and takes the default, the empty path.
+            if (value.empty()) continue;
             // A path is stored as the host's abstract path, so a moved project still finds its file.
             const std::string abstract = paths.abstractPath(value);
             status = store(handle, fStateUrids[i], abstract.c_str(), abstract.size() + 1, fUrids.atomPath,

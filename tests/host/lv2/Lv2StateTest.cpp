@@ -169,7 +169,7 @@ TEST_F(Lv2State, MissingOrMistypedStateFallsBackToTheDefault) {
               LV2_STATE_SUCCESS);
     ASSERT_EQ(host.restore({{kSource, path("hall")}}), LV2_STATE_SUCCESS);
     const Lv2TestHost::SavedState saved = host.save();
-    EXPECT_EQ(saved.at(kWav).bytes, std::string(1, '\0'));
+    EXPECT_EQ(saved.count(kWav), 0u) << "an empty path is left out";
     EXPECT_EQ(saved.at(kSource).bytes, std::string(1, '\0'));
     EXPECT_TRUE(lv2test::sameBits(play(host), renderer("", "")));
 }
@@ -185,7 +185,7 @@ TEST_F(Lv2Patch, SetGoesThroughTheWorker) {
     host.queuePatchSet(kSource, LV2_ATOM__String, std::string("plik") + '\0');
     host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(host.scheduledWork(), 2u);
-    EXPECT_EQ(host.save().at(kWav).bytes, std::string(1, '\0')) << "applied before the worker ran";
+    EXPECT_EQ(host.save().count(kWav), 0u) << "applied before the worker ran";
     ASSERT_EQ(host.notifications().size(), 2u);
     EXPECT_EQ(host.notifications()[0].property, kWav);
     EXPECT_EQ(host.notifications()[0].type, LV2_ATOM__Path);
@@ -241,7 +241,7 @@ TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
         EXPECT_EQ(host.scheduledWork(), c.scheduled);
         host.runWorker();
         if (c.scheduled == 0) {
-            EXPECT_EQ(host.save().at(kWav).bytes, std::string(1, '\0'));
+            EXPECT_EQ(host.save().count(kWav), 0u);
         }
         EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("", "")));
     }
