@@ -179,4 +179,37 @@ TEST_F(Lv2Tools, ApplyEqualsTheRenderer) {
     }
 }
 
+// A mono file: lv2apply feeds its one channel to both inputs, as the renderer does.
+TEST_F(Lv2Tools, ApplyFeedsAMonoFileToBothInputs) {
+    if (!haveProgram("lv2apply")) GTEST_SKIP() << "needs lv2apply (Debian package lilv-utils)";
+    const render::Sygnal in = lv2test::input(0.5);
+    std::string wav = "RIFF";
+    auto add32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto add16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = uint32_t(in.lewy.size() * 4);
+    add32(4 + 24 + 8 + bytes);
+    wav += "WAVEfmt ";
+    add32(16);
+    add16(3);
+    add16(1);
+    add32(48000);
+    add32(48000 * 4);
+    add16(4);
+    add16(32);
+    wav += "data";
+    add32(bytes);
+    wav.append(reinterpret_cast<const char*>(in.lewy.data()), bytes);
+    std::ofstream(folder.file("mono.wav"), std::ios::binary) << wav;
+
+    std::string out, err, error;
+    ASSERT_EQ(run("lv2apply -i '" + folder.file("mono.wav") + "' -o '" + folder.file("out.wav") + "' " + kUri,
+                  out, err),
+              0)
+        << err;
+    render::Sygnal applied, mono;
+    ASSERT_TRUE(render::wczytajWejscie(folder.file("out.wav"), applied, error)) << error;
+    ASSERT_TRUE(render::wczytajWejscie(folder.file("mono.wav"), mono, error)) << error;
+    EXPECT_TRUE(lv2test::sameBits(applied, lv2test::rendered(mono, render::Opcje())));
+}
+
 } // namespace
