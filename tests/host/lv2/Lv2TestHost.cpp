@@ -53,6 +53,8 @@ Lv2TestHost::Lv2TestHost(double rate, bool worker, const std::string& project)
     fFreePathFeature = LV2_Feature{LV2_STATE__freePath, &fFreePath};
     fFeatures.push_back(&fMapFeature);
     if (worker) fFeatures.push_back(&fScheduleFeature);
+    fWorkBytes.reserve(1 << 16);
+    fWorkSizes.reserve(64);
     fFeatures.push_back(nullptr);
 
     fInstance = fDescriptor->instantiate(fDescriptor, rate, TEMBRIO_LV2_BUNDLE, fFeatures.data());
@@ -88,7 +90,13 @@ LV2_URID Lv2TestHost::mapUri(LV2_URID_Map_Handle handle, const char* uri) {
 
 LV2_Worker_Status Lv2TestHost::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size,
                                             const void* data) {
-    static_cast<Lv2TestHost*>(handle)->fWork.emplace_back(static_cast<const char*>(data), size);
+    // Into room reserved beforehand, so the host's side allocates nothing on the audio thread either.
+    auto* const host = static_cast<Lv2TestHost*>(handle);
+    if (host->fWorkBytes.size() + size > host->fWorkBytes.capacity() ||
+        host->fWorkSizes.size() == host->fWorkSizes.capacity())
+        return LV2_WORKER_ERR_NO_SPACE;
+    host->fWorkBytes.append(static_cast<const char*>(data), size);
+    host->fWorkSizes.push_back(size);
     return LV2_WORKER_SUCCESS;
 }
 
@@ -166,6 +174,12 @@ void Lv2TestHost::queuePatchGet(const std::string& property) {
 
 void Lv2TestHost::runBlock(const float* left, const float* right, float* outLeft, float* outRight,
                            uint32_t frames) {
+    prepareBlock(left, right, outLeft, outRight);
+    runPrepared(frames);
+    readNotifications();
+}
+
+void Lv2TestHost::prepareBlock(const float* left, const float* right, float* outLeft, float* outRight) {
     // The input sequence: header, then each queued object at frame 0.
     std::string sequence;
     append32(sequence, 0);
@@ -191,8 +205,10 @@ void Lv2TestHost::runBlock(const float* left, const float* right, float* outLeft
     fDescriptor->connect_port(fInstance, 1, const_cast<float*>(right));
     fDescriptor->connect_port(fInstance, 2, outLeft);
     fDescriptor->connect_port(fInstance, 3, outRight);
+}
+
+void Lv2TestHost::runPrepared(uint32_t frames) {
     fDescriptor->run(fInstance, frames);
-    readNotifications();
 }
 
 void Lv2TestHost::readNotifications() {
@@ -230,12 +246,17 @@ render::Sygnal Lv2TestHost::process(const render::Sygnal& input, uint32_t block)
 void Lv2TestHost::runWorker() {
     const auto* const worker =
         static_cast<const LV2_Worker_Interface*>(fDescriptor->extension_data(LV2_WORKER__interface));
-    std::vector<std::string> work;
-    work.swap(fWork);
-    for (const std::string& message : work)
+    const std::string bytes = fWorkBytes;
+    const std::vector<uint32_t> sizes = fWorkSizes;
+    fWorkBytes.clear();
+    fWorkSizes.clear();
+    size_t at = 0;
+    for (const uint32_t size : sizes) {
         worker->work(
             fInstance, [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; },
-            nullptr, uint32_t(message.size()), message.data());
+            nullptr, size, bytes.data() + at);
+        at += size;
+    }
 }
 
 std::vector<const LV2_Feature*> Lv2TestHost::stateFeatures() {

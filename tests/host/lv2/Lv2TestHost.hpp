@@ -48,6 +48,10 @@ class Lv2TestHost {
     // Runs one block of `frames` (0 allowed) from the given input into the given output, with the patch
     // messages queued since the last block.
     void runBlock(const float* left, const float* right, float* outLeft, float* outRight, uint32_t frames);
+    // The same in three steps, for a test that watches run() alone: ports and events, run(), notifications.
+    void prepareBlock(const float* left, const float* right, float* outLeft, float* outRight);
+    void runPrepared(uint32_t frames);
+    void readNotifications();
     // Runs a whole signal in blocks of `block` frames.
     render::Sygnal process(const render::Sygnal& input, uint32_t block = 512);
 
@@ -57,7 +61,7 @@ class Lv2TestHost {
     const std::vector<Notification>& notifications() const { return fNotifications; }
 
     // The worker: messages scheduled so far, and running them (as the host's worker thread would).
-    size_t scheduledWork() const { return fWork.size(); }
+    size_t scheduledWork() const { return fWorkSizes.size(); }
     void runWorker();
 
     SavedState save();
@@ -71,7 +75,6 @@ class Lv2TestHost {
     static char* abstractPath(LV2_State_Map_Path_Handle handle, const char* path);
     static char* absolutePath(LV2_State_Map_Path_Handle handle, const char* path);
     static void freePath(LV2_State_Free_Path_Handle handle, char* path);
-    void readNotifications();
     void appendProperty(std::string& body, const std::string& key, const std::string& type,
                         const std::string& bytes);
     void queueObject(const std::string& otype, const std::string& properties);
@@ -95,7 +98,8 @@ class Lv2TestHost {
     std::vector<float> fControls;
     std::vector<uint64_t> fEventsIn, fEventsOut; // 8-byte aligned atom buffers
     std::vector<std::string> fQueued;            // patch objects (atom bytes) for the next block
-    std::vector<std::string> fWork;
+    std::string fWorkBytes;                      // scheduled messages, one after another
+    std::vector<uint32_t> fWorkSizes;            // their sizes
     std::vector<Notification> fNotifications;
     bool fActive = false;
 };
