@@ -212,6 +212,27 @@ TEST_F(Lv2Patch, SetWithoutTheHostsWorker) {
     EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("hall", "")));
 }
 
+// Changes arrive while blocks run: the module's own thread loads responses as the audio thread plays, and
+// the last change wins.
+TEST_F(Lv2Patch, SetsWhileBlocksRun) {
+    Lv2TestHost host(48000.0, false);
+    host.activate();
+    std::vector<float> outL(256), outR(256);
+    for (int block = 0; block < 40; ++block) {
+        if (block % 4 == 0)
+            host.queuePatchSet(kSource, LV2_ATOM__String,
+                               std::string(block % 8 == 0 ? "hall" : "serafa") + '\0');
+        host.runBlock(in.lewy.data() + 256 * block, in.prawy.data() + 256 * block, outL.data(), outR.data(),
+                      256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host.save().at(kSource).bytes != std::string("serafa") + '\0' &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(host.save().at(kSource).bytes, std::string("serafa") + '\0');
+}
+
 // Malformed sets are dropped in run(): nothing is scheduled, nothing changes, nothing crashes. A path of
 // exactly the longest length is still taken.
 TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
