@@ -260,7 +260,7 @@ TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
         host.queuePatchSet(c.property, c.type, c.bytes);
         host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
         EXPECT_EQ(host.scheduledWork(), c.scheduled);
-        host.runWorker();
+        standardError(folder.file("stderr.txt"), [&] { host.runWorker(); }); // names the missing file
         if (c.scheduled == 0) {
             EXPECT_EQ(host.save().count(kWav), 0u);
         }
