@@ -1,0 +1,105 @@
+// The module's one export, lv2_descriptor, and the C entry points behind it. Every other symbol stays inside
+// the module (Tembrio_dsp.map).
+#include "ConsoleOutput.hpp"
+#include "Lv2PluginInstance.hpp"
+
+#include <lv2/core/lv2.h>
+
+#include <cstring>
+#include <string>
+
+using DISTRHO::Lv2PluginInstance;
+
+namespace {
+
+// The plug-in's URI is the home-page address the plug-in object reports; asked once from an object that
+// only answers identity questions.
+const char* pluginUri() {
+    static const std::string uri = DISTRHO::PluginExporter(44100.0, 512).getHomePage();
+    return uri.c_str();
+}
+
+Lv2PluginInstance* instanceOf(LV2_Handle handle) {
+    return static_cast<Lv2PluginInstance*>(handle);
+}
+
+// Main thread.
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
+                       const LV2_Feature* const* features) {
+    const LV2_URID_Map* map = nullptr;
+    const LV2_Worker_Schedule* schedule = nullptr;
+    for (; features != nullptr && *features != nullptr; ++features) {
+        if (std::strcmp((*features)->URI, LV2_URID__map) == 0)
+            map = static_cast<const LV2_URID_Map*>((*features)->data);
+        else if (std::strcmp((*features)->URI, LV2_WORKER__schedule) == 0)
+            schedule = static_cast<const LV2_Worker_Schedule*>((*features)->data);
+    }
+    DISTRHO_SAFE_ASSERT_RETURN(sampleRate > 0.0, nullptr);
+    return new Lv2PluginInstance(sampleRate, map, schedule);
+}
+
+// Audio thread, or main thread outside run().
+void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+    instanceOf(handle)->connectPort(port, data);
+}
+
+// Main thread.
+void activate(LV2_Handle handle) {
+    instanceOf(handle)->activate();
+}
+
+// Audio thread.
+void run(LV2_Handle handle, uint32_t frames) {
+    instanceOf(handle)->run(frames);
+}
+
+// Main thread.
+void deactivate(LV2_Handle handle) {
+    instanceOf(handle)->deactivate();
+}
+
+// Main thread.
+void cleanup(LV2_Handle handle) {
+    delete instanceOf(handle);
+}
+
+// Any non-audio thread.
+LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
+                           uint32_t, const LV2_Feature* const* features) {
+    return instanceOf(handle)->save(store, state, features);
+}
+
+// Main thread.
+LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                              uint32_t, const LV2_Feature* const* features) {
+    return instanceOf(handle)->restore(retrieve, state, features);
+}
+
+// The host's worker thread.
+LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle,
+                       uint32_t size, const void* data) {
+    return instanceOf(handle)->work(size, data);
+}
+
+// Audio thread: the worker sends no responses.
+LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) {
+    return LV2_WORKER_SUCCESS;
+}
+
+// Any thread.
+const void* extensionData(const char* uri) {
+    static const LV2_State_Interface state = {saveState, restoreState};
+    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
+    return nullptr;
+}
+
+} // namespace
+
+// Discovery: any thread.
+extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    static const LV2_Descriptor descriptor = {pluginUri(), instantiate, connectPort, activate,
+                                              run,         deactivate,  cleanup,     extensionData};
+    return index == 0 ? &descriptor : nullptr;
+}

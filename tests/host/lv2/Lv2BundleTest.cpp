@@ -1,0 +1,215 @@
+// The LV2 bundle as real tools see it: lilv's lv2info reads the description without a complaint and shows
+// every parameter of the table as its port; the module exports lv2_descriptor alone; lv2apply runs a WAV
+// through the plug-in exactly as the renderer does.
+#include "Lv2TestHost.hpp"
+#include "Lv2TestSignals.hpp"
+
+#include "OpisParametru.hpp"
+#include "PluginExporter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const char* const kUri = "https://zorvela.example/tembrio";
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool haveProgram(const char* name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// An LV2 search path that holds the built bundle (through a link) and the system's specifications only.
+class Lv2Tools : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder.path().empty());
+        ASSERT_EQ(std::system(("mkdir -p '" + folder.file("lv2") + "' && ln -s '" TEMBRIO_LV2_BUNDLE "' '" +
+                               folder.file("lv2") + "/'")
+                                  .c_str()),
+                  0);
+    }
+
+    // Runs a command with LV2_PATH set; its standard output and error land in `out` and `err`.
+    int run(const std::string& command, std::string& out, std::string& err) const {
+        const std::string o = folder.file("out.txt"), e = folder.file("err.txt");
+        const int status = std::system(
+            ("LV2_PATH='" + folder.file("lv2") + ":/usr/lib/lv2' " + command + " >'" + o + "' 2>'" + e + "'")
+                .c_str());
+        out = contentsOf(o);
+        err = contentsOf(e);
+        return status;
+    }
+
+    lv2test::TemporaryFolder folder;
+};
+
+// lv2info's fields of one port: "Symbol" → "eq_wl", …; "Properties" joined.
+std::map<std::string, std::string> portFields(const std::string& info, uint32_t port) {
+    std::map<std::string, std::string> fields;
+    const std::string head = "\tPort " + std::to_string(port) + ":\n";
+    size_t at = info.find(head);
+    if (at == std::string::npos) return fields;
+    std::istringstream lines(info.substr(at + head.size()));
+    std::string line, last;
+    while (std::getline(lines, line) && line.rfind("\tPort ", 0) != 0) {
+        const size_t colon = line.find(':');
+        const size_t start = line.find_first_not_of('\t');
+        if (start == std::string::npos) continue;
+        std::string name = last, value;
+        if (colon != std::string::npos && line.find("http") > colon && line[start] != ' ') {
+            name = line.substr(start, colon - start);
+            value = line.substr(line.find_first_not_of(' ', colon + 1));
+        } else {
+            value = line.substr(line.find_first_not_of(" \t"));
+        }
+        fields[name] += (fields[name].empty() ? "" : " ") + value;
+        last = name;
+    }
+    return fields;
+}
+
+std::string fixed(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", double(value));
+    return text;
+}
+
+TEST_F(Lv2Tools, InfoReadsTheDescriptionWithoutAWarning) {
+    if (!haveProgram("lv2info")) GTEST_SKIP() << "needs lv2info (Debian package lilv-utils)";
+    std::string out, err;
+    ASSERT_EQ(run(std::string("lv2info ") + kUri, out, err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_NE(out.find("\tName:              Tembrio\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tAuthor:            Zorvela\n"), std::string::npos);
+    EXPECT_NE(out.find("Tembrio.lv2/Tembrio_dsp.so\n"), std::string::npos);
+    EXPECT_NE(out.find("http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos);
+    EXPECT_NE(out.find("http://lv2plug.in/ns/ext/state#interface"), std::string::npos);
+    EXPECT_NE(out.find("http://lv2plug.in/ns/ext/worker#interface"), std::string::npos);
+}
+
+// Every control port against its row of the table: symbol, name, range, default and the toggled property;
+// then the audio ports and the two atom ports.
+TEST_F(Lv2Tools, PortsFollowTheParameterTable) {
+    if (!haveProgram("lv2info")) GTEST_SKIP() << "needs lv2info (Debian package lilv-utils)";
+    std::string out, err;
+    ASSERT_EQ(run(std::string("lv2info ") + kUri, out, err), 0) << err;
+    for (uint32_t i = 0; i < liczbaParametrow; ++i) {
+        const OpisParametru& row = opisyParametrow[i];
+        SCOPED_TRACE(row.symbol);
+        auto fields = portFields(out, 4 + i);
+        EXPECT_NE(fields["Type"].find("lv2core#ControlPort"), std::string::npos);
+        EXPECT_NE(fields["Type"].find("lv2core#InputPort"), std::string::npos);
+        EXPECT_EQ(fields["Symbol"], row.symbol);
+        EXPECT_EQ(fields["Name"], row.nazwa);
+        EXPECT_EQ(fields["Minimum"], fixed(0.0f));
+        EXPECT_EQ(fields["Maximum"], fixed(row.czyPrzelacznik ? 1.0f : 100.0f));
+        EXPECT_EQ(fields["Default"], fixed(row.domyslna));
+        EXPECT_EQ(fields["Properties"].find("lv2core#toggled") != std::string::npos, row.czyPrzelacznik);
+    }
+    const char* const audio[4][2] = {{"audio_in_1", "InputPort"},
+                                     {"audio_in_2", "InputPort"},
+                                     {"audio_out_1", "OutputPort"},
+                                     {"audio_out_2", "OutputPort"}};
+    for (uint32_t p = 0; p < 4; ++p) {
+        auto fields = portFields(out, p);
+        EXPECT_EQ(fields["Symbol"], audio[p][0]);
+        EXPECT_NE(fields["Type"].find("lv2core#AudioPort"), std::string::npos);
+        EXPECT_NE(fields["Type"].find(audio[p][1]), std::string::npos);
+    }
+    for (uint32_t p : {4 + liczbaParametrow, 5 + liczbaParametrow}) {
+        auto fields = portFields(out, p);
+        EXPECT_NE(fields["Type"].find("atom#AtomPort"), std::string::npos);
+        EXPECT_NE(fields["Properties"].find("connectionOptional"), std::string::npos);
+    }
+    EXPECT_TRUE(portFields(out, 6 + liczbaParametrow).empty());
+}
+
+TEST(Lv2Module, ExportsOnlyTheDescriptorWithThePluginsUri) {
+    if (!haveProgram("nm")) GTEST_SKIP() << "needs nm";
+    lv2test::TemporaryFolder folder;
+    ASSERT_EQ(std::system(
+                  ("nm -D --defined-only '" TEMBRIO_LV2_MODULE "' >'" + folder.file("nm.txt") + "'").c_str()),
+              0);
+    std::istringstream symbols(contentsOf(folder.file("nm.txt")));
+    std::string line, names;
+    while (std::getline(symbols, line))
+        names += line.substr(line.rfind(' ') + 1) + " ";
+    EXPECT_EQ(names, "lv2_descriptor ");
+
+    Lv2TestHost host(48000.0, true);
+    EXPECT_STREQ(host.descriptor()->URI, DISTRHO::PluginExporter(48000.0, 512).getHomePage());
+    EXPECT_STREQ(host.descriptor()->URI, kUri);
+}
+
+// lv2apply (one frame per run) against the renderer with the same control values, with the church response.
+TEST_F(Lv2Tools, ApplyEqualsTheRenderer) {
+    if (!haveProgram("lv2apply")) GTEST_SKIP() << "needs lv2apply (Debian package lilv-utils)";
+    const std::vector<std::vector<std::pair<std::string, float>>> cases = {
+        {},
+        {{"echo_wl", 1.0f}, {"ciep_wl", 1.0f}, {"dub_wl", 0.0f}, {"czas_echa", 20.0f}, {"wielkosc", 50.0f}},
+        {{"suchy", 1.0f}},
+    };
+    const render::Sygnal in = lv2test::input(1.0);
+    std::string error;
+    ASSERT_TRUE(render::zapiszWav(folder.file("in.wav"), in, render::FormatProbek::f32, error)) << error;
+    for (const auto& settings : cases) {
+        std::string command =
+            "lv2apply -i '" + folder.file("in.wav") + "' -o '" + folder.file("out.wav") + "'";
+        for (const auto& [symbol, value] : settings)
+            command += " -c " + symbol + " " + fixed(value);
+        SCOPED_TRACE(command);
+        std::string out, err;
+        ASSERT_EQ(run(command + " " + kUri, out, err), 0) << err;
+        render::Sygnal applied;
+        ASSERT_TRUE(render::wczytajWejscie(folder.file("out.wav"), applied, error)) << error;
+        render::Opcje options;
+        options.ustawienia = settings;
+        EXPECT_TRUE(lv2test::sameBits(applied, lv2test::rendered(in, options)));
+    }
+}
+
+// A mono file: lv2apply feeds its one channel to both inputs, as the renderer does.
+TEST_F(Lv2Tools, ApplyFeedsAMonoFileToBothInputs) {
+    if (!haveProgram("lv2apply")) GTEST_SKIP() << "needs lv2apply (Debian package lilv-utils)";
+    const render::Sygnal in = lv2test::input(0.5);
+    std::string wav = "RIFF";
+    auto add32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto add16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = uint32_t(in.lewy.size() * 4);
+    add32(4 + 24 + 8 + bytes);
+    wav += "WAVEfmt ";
+    add32(16);
+    add16(3);
+    add16(1);
+    add32(48000);
+    add32(48000 * 4);
+    add16(4);
+    add16(32);
+    wav += "data";
+    add32(bytes);
+    wav.append(reinterpret_cast<const char*>(in.lewy.data()), bytes);
+    std::ofstream(folder.file("mono.wav"), std::ios::binary) << wav;
+
+    std::string out, err, error;
+    ASSERT_EQ(run("lv2apply -i '" + folder.file("mono.wav") + "' -o '" + folder.file("out.wav") + "' " + kUri,
+                  out, err),
+              0)
+        << err;
+    render::Sygnal applied, mono;
+    ASSERT_TRUE(render::wczytajWejscie(folder.file("out.wav"), applied, error)) << error;
+    ASSERT_TRUE(render::wczytajWejscie(folder.file("mono.wav"), mono, error)) << error;
+    EXPECT_TRUE(lv2test::sameBits(applied, lv2test::rendered(mono, render::Opcje())));
+}
+
+} // namespace

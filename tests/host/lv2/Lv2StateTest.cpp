@@ -1,0 +1,293 @@
+// The two states through our own LV2 host: restored before activation they sound as the renderer with the
+// same source and file; saved with the host's abstract paths so a moved project finds its file; patch:Set
+// goes through the worker (the host's, or the module's own thread), malformed ones are ignored, patch:Get
+// answers with the values.
+#include "Lv2TestHost.hpp"
+#include "Lv2TestSignals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <lv2/atom/atom.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
+const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
+
+Lv2TestHost::Property path(const std::string& text) {
+    return {LV2_ATOM__Path, text + '\0'};
+}
+Lv2TestHost::Property text(const std::string& value) {
+    return {LV2_ATOM__String, value + '\0'};
+}
+
+// What the module writes on standard error while `action` runs.
+template <class Action> std::string standardError(const std::string& file, Action action) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* const f = std::fopen(file.c_str(), "w");
+    ::dup2(::fileno(f), 2);
+    action();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(f);
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Lv2State : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder.path().empty());
+        lv2test::writeResponse(folder.file("odpowiedz.wav"));
+    }
+
+    render::Sygnal play(Lv2TestHost& host) {
+        host.activate();
+        return host.process(in);
+    }
+
+    render::Sygnal renderer(const std::string& source, const std::string& file) {
+        render::Opcje options;
+        options.zrodlo = source;
+        options.ir = file;
+        return lv2test::rendered(in, options);
+    }
+
+    lv2test::TemporaryFolder folder;
+    const render::Sygnal in = lv2test::input();
+};
+
+// Restored before activation, as a host loading a project does; the file is given relative to the project,
+// as state:mapPath leaves it.
+TEST_F(Lv2State, RestoredStatesSoundAsTheRenderer) {
+    struct Case {
+        const char* source;
+        bool file;
+    };
+    for (const Case c : {Case{"hall", false}, Case{"plik", true}, Case{"", true}, Case{"serafa", true}}) {
+        SCOPED_TRACE(std::string("source \"") + c.source + "\", file " + (c.file ? "set" : "empty"));
+        Lv2TestHost host(48000.0, true, folder.path());
+        ASSERT_EQ(host.restore({{kWav, path(c.file ? "odpowiedz.wav" : "")}, {kSource, text(c.source)}}),
+                  LV2_STATE_SUCCESS);
+        EXPECT_TRUE(
+            lv2test::sameBits(play(host), renderer(c.source, c.file ? folder.file("odpowiedz.wav") : "")));
+    }
+}
+
+// A file that cannot be used leaves the church response playing; one that cannot be opened or read is
+// named on standard error in a "[dpf] " line.
+TEST_F(Lv2State, UnusableFileKeepsTheChurch) {
+    std::ofstream(folder.file("tekst.wav")) << "to nie jest plik WAV\n";
+    ASSERT_EQ(::mkdir(folder.file("katalog.wav").c_str(), 0755), 0);
+    std::ofstream(folder.file("zamkniety.wav")) << "RIFF";
+    ::chmod(folder.file("zamkniety.wav").c_str(), 0);
+    struct Case {
+        std::string file;
+        bool named;
+    };
+    std::vector<Case> cases = {{folder.file("brak.wav"), true},
+                               {folder.file("katalog.wav"), true},
+                               {folder.file("tekst.wav"), false}};
+    if (::geteuid() != 0) cases.push_back({folder.file("zamkniety.wav"), true}); // root reads it anyway
+    const render::Sygnal church = renderer("", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Lv2TestHost host(48000.0, true);
+        const std::string err = standardError(folder.file("stderr.txt"), [&] {
+            EXPECT_EQ(host.restore({{kWav, path(c.file)}, {kSource, text("plik")}}), LV2_STATE_SUCCESS);
+        });
+        if (c.named) {
+            EXPECT_NE(err.find("[dpf] state \"poglos_wav\": cannot open the file \"" + c.file + "\"\n"),
+                      std::string::npos)
+                << err;
+        }
+        EXPECT_TRUE(lv2test::sameBits(play(host), church));
+    }
+}
+
+// Saved, the path is the host's abstract path and the source its text byte for byte; restored in a project
+// moved elsewhere, the file is found in its new place.
+TEST_F(Lv2State, SavedPathsFollowAMovedProject) {
+    const std::string source = "plik";
+    const std::string moved = folder.file("przeniesiony");
+    {
+        Lv2TestHost host(48000.0, true, folder.path());
+        ASSERT_EQ(host.restore({{kWav, path(folder.file("odpowiedz.wav"))}, {kSource, text(source)}}),
+                  LV2_STATE_SUCCESS);
+        const Lv2TestHost::SavedState saved = host.save();
+        ASSERT_EQ(saved.size(), 2u);
+        EXPECT_EQ(saved.at(kWav).type, LV2_ATOM__Path);
+        EXPECT_EQ(saved.at(kWav).bytes, std::string("odpowiedz.wav") + '\0');
+        EXPECT_EQ(saved.at(kSource).type, LV2_ATOM__String);
+        EXPECT_EQ(saved.at(kSource).bytes, source + '\0');
+        ASSERT_EQ(std::system(
+                      ("mkdir '" + moved + "' && mv '" + folder.file("odpowiedz.wav") + "' '" + moved + "/'")
+                          .c_str()),
+                  0);
+
+        Lv2TestHost reopened(48000.0, true, moved);
+        ASSERT_EQ(reopened.restore(saved), LV2_STATE_SUCCESS);
+        reopened.queuePatchGet();
+        reopened.activate();
+        reopened.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+        ASSERT_GE(reopened.notifications().size(), 2u);
+        EXPECT_EQ(reopened.notifications()[0].value, moved + "/odpowiedz.wav");
+        reopened.deactivate();
+    }
+    Lv2TestHost reopened(48000.0, true, moved);
+    ASSERT_EQ(reopened.restore({{kWav, path("odpowiedz.wav")}, {kSource, text(source)}}), LV2_STATE_SUCCESS);
+    EXPECT_TRUE(lv2test::sameBits(play(reopened), renderer(source, moved + "/odpowiedz.wav")));
+}
+
+// Texts pass byte for byte, Polish letters and bytes that are not UTF-8 included; without state:mapPath the
+// path is saved as it stands.
+TEST_F(Lv2State, ValuesPassByteForByte) {
+    const std::string file = folder.file("pogłos \xff.wav");
+    const std::string source = "źródło \x01\xfe";
+    Lv2TestHost host(48000.0, true);
+    ASSERT_EQ(host.restore({{kWav, path(file)}, {kSource, text(source)}}), LV2_STATE_SUCCESS);
+    const Lv2TestHost::SavedState saved = host.save();
+    EXPECT_EQ(saved.at(kWav).bytes, file + '\0');
+    EXPECT_EQ(saved.at(kSource).bytes, source + '\0');
+}
+
+// A state missing from what the host restores, or of another type, falls back to its default (empty).
+TEST_F(Lv2State, MissingOrMistypedStateFallsBackToTheDefault) {
+    Lv2TestHost host(48000.0, true);
+    ASSERT_EQ(host.restore({{kWav, path(folder.file("odpowiedz.wav"))}, {kSource, text("hall")}}),
+              LV2_STATE_SUCCESS);
+    ASSERT_EQ(host.restore({{kSource, path("hall")}}), LV2_STATE_SUCCESS);
+    const Lv2TestHost::SavedState saved = host.save();
+    EXPECT_EQ(saved.count(kWav), 0u) << "an empty path is left out";
+    EXPECT_EQ(saved.at(kSource).bytes, std::string(1, '\0'));
+    EXPECT_TRUE(lv2test::sameBits(play(host), renderer("", "")));
+}
+
+class Lv2Patch : public Lv2State {};
+
+// patch:Set only schedules the change; the worker applies it, and the next blocks play it as the renderer
+// does with those states.
+TEST_F(Lv2Patch, SetGoesThroughTheWorker) {
+    Lv2TestHost host(48000.0, true);
+    host.activate();
+    host.queuePatchSet(kWav, LV2_ATOM__Path, folder.file("odpowiedz.wav") + '\0');
+    host.queuePatchSet(kSource, LV2_ATOM__String, std::string("plik") + '\0');
+    host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(host.scheduledWork(), 2u);
+    EXPECT_EQ(host.save().count(kWav), 0u) << "applied before the worker ran";
+    ASSERT_EQ(host.notifications().size(), 2u);
+    EXPECT_EQ(host.notifications()[0].property, kWav);
+    EXPECT_EQ(host.notifications()[0].type, LV2_ATOM__Path);
+    EXPECT_EQ(host.notifications()[0].value, folder.file("odpowiedz.wav"));
+    EXPECT_EQ(host.notifications()[1].value, "plik");
+
+    host.runWorker();
+    EXPECT_EQ(host.save().at(kWav).bytes, folder.file("odpowiedz.wav") + '\0');
+    EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("plik", folder.file("odpowiedz.wav"))));
+}
+
+// Without the host's worker the module's own thread applies the change.
+TEST_F(Lv2Patch, SetWithoutTheHostsWorker) {
+    Lv2TestHost host(48000.0, false);
+    host.activate();
+    host.queuePatchSet(kSource, LV2_ATOM__String, std::string("hall") + '\0');
+    host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(host.scheduledWork(), 0u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host.save().at(kSource).bytes != std::string("hall") + '\0' &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(host.save().at(kSource).bytes, std::string("hall") + '\0');
+    EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("hall", "")));
+}
+
+// Changes arrive while blocks run: the module's own thread loads responses as the audio thread plays, and
+// the last change wins.
+TEST_F(Lv2Patch, SetsWhileBlocksRun) {
+    Lv2TestHost host(48000.0, false);
+    host.activate();
+    std::vector<float> outL(256), outR(256);
+    for (int block = 0; block < 40; ++block) {
+        if (block % 4 == 0)
+            host.queuePatchSet(kSource, LV2_ATOM__String,
+                               std::string(block % 8 == 0 ? "hall" : "serafa") + '\0');
+        host.runBlock(in.lewy.data() + 256 * block, in.prawy.data() + 256 * block, outL.data(), outR.data(),
+                      256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host.save().at(kSource).bytes != std::string("serafa") + '\0' &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(host.save().at(kSource).bytes, std::string("serafa") + '\0');
+}
+
+// Malformed sets are dropped in run(): nothing is scheduled, nothing changes, nothing crashes. A path of
+// exactly the longest length is still taken.
+TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
+    struct Case {
+        const char* what;
+        std::string property, type, bytes;
+        size_t scheduled;
+    };
+    const std::string longest(4095, 'a');
+    const std::vector<Case> cases = {
+        {"path as a string", kWav, LV2_ATOM__String, "/tmp/x.wav" + std::string(1, '\0'), 0},
+        {"source as a path", kSource, LV2_ATOM__Path, "hall" + std::string(1, '\0'), 0},
+        {"path as an integer", kWav, LV2_ATOM__Int, std::string(4, '\x01'), 0},
+        {"path over the limit", kWav, LV2_ATOM__Path, longest + "a" + '\0', 0},
+        {"path without its NUL", kWav, LV2_ATOM__Path, "/tmp/x.wav", 0},
+        {"empty body", kWav, LV2_ATOM__Path, "", 0},
+        {"unknown property", "https://zorvela.example/tembrio#inny", LV2_ATOM__String,
+         "x" + std::string(1, '\0'), 0},
+        {"path at the limit", kWav, LV2_ATOM__Path, "/" + longest.substr(1) + '\0', 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lv2TestHost host(48000.0, true);
+        host.activate();
+        host.queuePatchSet(c.property, c.type, c.bytes);
+        host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(host.scheduledWork(), c.scheduled);
+        standardError(folder.file("stderr.txt"), [&] { host.runWorker(); }); // names the missing file
+        if (c.scheduled == 0) {
+            EXPECT_EQ(host.save().count(kWav), 0u);
+        }
+        EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("", "")));
+    }
+}
+
+// patch:Get without a property answers both states; with one, that state only.
+TEST_F(Lv2Patch, GetAnswersWithTheValues) {
+    Lv2TestHost host(48000.0, true);
+    ASSERT_EQ(host.restore({{kWav, path("/x/y.wav")}, {kSource, text("hall")}}), LV2_STATE_SUCCESS);
+    host.activate();
+    host.runBlock(nullptr, nullptr, nullptr, nullptr, 0); // the restored values are announced once
+    ASSERT_EQ(host.notifications().size(), 2u);
+    host.queuePatchGet();
+    host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(host.notifications().size(), 4u);
+    EXPECT_EQ(host.notifications()[2].property, kWav);
+    EXPECT_EQ(host.notifications()[2].type, LV2_ATOM__Path);
+    EXPECT_EQ(host.notifications()[2].value, "/x/y.wav");
+    EXPECT_EQ(host.notifications()[3].property, kSource);
+    EXPECT_EQ(host.notifications()[3].type, LV2_ATOM__String);
+    EXPECT_EQ(host.notifications()[3].value, "hall");
+    host.queuePatchGet(kSource);
+    host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(host.notifications().size(), 5u);
+    EXPECT_EQ(host.notifications()[4].property, kSource);
+}
+
+} // namespace

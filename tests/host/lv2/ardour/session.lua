@@ -1,0 +1,83 @@
+-- Headless Ardour session with Tembrio on a stereo track, driven by ardour7-lua on the Dummy backend; the
+-- plug-in format is TEMBRIO_FORMAT: "lv2" (default) or "vst3".
+--   TEMBRIO_MODE=create: new session; a test-signal generator before Tembrio; parameters set; exports
+--     "raw" (Tembrio deactivated) and "wet"; session saved.
+--   TEMBRIO_MODE=reopen: the saved session loaded again; prints every Tembrio parameter; exports "wet2";
+--     saved again.
+-- TEMBRIO_SESSION is the session folder, TEMBRIO_SECONDS the length of the exports, TEMBRIO_PRESET the
+-- export preset's id (32-bit float WAV).
+local mode = os.getenv ("TEMBRIO_MODE")
+local dir = os.getenv ("TEMBRIO_SESSION")
+local seconds = tonumber (os.getenv ("TEMBRIO_SECONDS") or "4")
+local preset = os.getenv ("TEMBRIO_PRESET")
+local rate = 48000
+local vst3 = os.getenv ("TEMBRIO_FORMAT") == "vst3"
+-- Ardour's number of a Tembrio parameter: the LV2 control ports are the parameters in order; VST3 puts
+-- two hidden framework parameters in front.
+local first = vst3 and 2 or 0
+
+-- Parameter settings by parameter index, plain values: echo on, warmth on, echo time 20, reverb size 50,
+-- doubler off.
+local settings = { [15] = 1, [8] = 1, [16] = 20, [20] = 50, [10] = 0 }
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+local function export (name)
+	local e = Session:simple_export ()
+	e:set_folder (dir .. "/out")
+	e:set_name (name)
+	e:set_range (0, rate * seconds)
+	assert (e:set_preset (preset), "export preset not found")
+	assert (e:run_export (), "export " .. name .. " failed")
+	print ("exported " .. name)
+end
+
+local function tembrio ()
+	for r in Session:get_routes ():iter () do
+		local i = 0
+		while true do
+			local p = r:nth_plugin (i)
+			if p:isnil () then break end
+			if p:display_name () == "Tembrio" then return p:to_insert () end
+			i = i + 1
+		end
+	end
+	return nil
+end
+
+if mode == "create" then
+	assert (create_session (dir, "tembrio", rate), "cannot create the session")
+	local t = Session:new_audio_track (2, 2, nil, 1, "Glos", ARDOUR.PresentationInfo.max_order,
+	                                   ARDOUR.TrackMode.Normal, true):front ()
+	local p = vst3 and ARDOUR.LuaAPI.new_plugin (Session, "Tembrio", ARDOUR.PluginType.VST3, "")
+	          or ARDOUR.LuaAPI.new_plugin (Session, "https://zorvela.example/tembrio", ARDOUR.PluginType.LV2, "")
+	assert (not p:isnil (), "Tembrio not found")
+	assert (t:add_processor_by_index (p, 0, nil, true) == 0)
+	local g = ARDOUR.LuaAPI.new_luaproc (Session, "Tembrio test signal")
+	assert (not g:isnil (), "generator not found")
+	assert (t:add_processor_by_index (g, 0, nil, true) == 0)
+	local pi = p:to_insert ()
+	for index, value in pairs (settings) do
+		assert (ARDOUR.LuaAPI.set_plugin_insert_param (pi, first + index, value))
+	end
+	pi:deactivate ()
+	export ("raw")
+	pi:activate ()
+	export ("wet")
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+elseif mode == "reopen" then
+	assert (load_session (dir, "tembrio"), "cannot load the session")
+	local pi = tembrio ()
+	assert (pi, "Tembrio missing after reopening")
+	for j = 0, 24 do
+		local ok = false
+		print (string.format ("param %d %.9g", j, ARDOUR.LuaAPI.get_plugin_insert_param (pi, first + j, ok)))
+	end
+	-- A fresh start of the plug-in, so the export begins from a cleared engine as the renderer does.
+	pi:deactivate ()
+	pi:activate ()
+	export ("wet2")
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+end

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Tembrio's LV2 bundle in a real host: an ardour7-lua session on the Dummy backend runs a generated test
+# signal through the LV2 plug-in and exports it; the session is saved, its saved plug-in state changed (a
+# user's file as the reverb) and reopened. The exports are compared with the renderer's output for the same
+# input and settings, and every parameter and both states must come back.
+#   ardour_lv2_check.sh SOURCE_DIR BUILD_DIR
+# Exit status 77 (skipped) when ardour7-lua or python3 is missing.
+set -euo pipefail
+src="$1"
+build="$2"
+here="$src/tests/host/lv2/ardour"
+shared="$src/tests/host/ardour" # the test-signal generator and the float export preset
+
+if ! command -v ardour7-lua >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
+  echo "SKIP: needs ardour7-lua (Debian package ardour) and python3"
+  exit 77
+fi
+
+work="$(mktemp -d)"
+[ -n "${TEMBRIO_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/lv2" "$work/config/ardour7/scripts" "$work/config/ardour7/export" "$work/cache"
+cp -r "$build/Tembrio.lv2" "$work/lv2/"
+cp "$shared/generator.lua" "$work/config/ardour7/scripts/tembrio_generator.lua"
+cp "$shared/float.preset" "$work/config/ardour7/export/tembrio-float.preset"
+preset=$(sed -n 's/.*ExportPreset id="\([^"]*\)".*/\1/p' "$shared/float.preset")
+cat >"$work/config/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+</Ardour>
+XML
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" LV2_PATH="$work/lv2:/usr/lib/lv2"
+export VST3_PATH="$work/none" LADSPA_PATH="$work/none"
+
+session="$work/sesja"
+# Ardour 7's own export in ardour7-lua now and then dies from a signal, with or without any plug-in; such a
+# run starts again from the same point, up to 8 times. A timeout or a failed assertion fails at once.
+run_session() {
+  local mode="$1" before="$work/sesja-przed-$1" attempt status
+  [ "$mode" = create ] || cp -a "$session" "$before"
+  for attempt in 1 2 3 4 5 6 7 8; do
+    rm -rf "$session"
+    [ "$mode" = create ] || cp -a "$before" "$session"
+    set +e
+    TEMBRIO_MODE="$mode" TEMBRIO_SESSION="$session" TEMBRIO_SECONDS=4 TEMBRIO_PRESET="$preset" \
+      timeout 600 ardour7-lua "$here/session.lua" 2>&1 | grep -v "^\[WARNING\]: Falling back" >"$work/$mode.log"
+    status=${PIPESTATUS[0]}
+    set -e
+    cat "$work/$mode.log"
+    [ "$status" -eq 0 ] && return 0
+    if [ "$status" -le 128 ] || [ "$status" -eq 124 ]; then
+      echo "ardour7-lua ($mode) failed with status $status"
+      return 1
+    fi
+    echo "ardour7-lua ($mode) died from signal $((status - 128)) (attempt $attempt of 8); running it again"
+  done
+  return 1
+}
+
+# Largest difference between two float WAVs of equal length, sample for sample.
+compare() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+def samples(path):
+    b = open(path, 'rb').read()
+    i = 12
+    while i < len(b):
+        cid, size = b[i:i + 4], struct.unpack('<I', b[i + 4:i + 8])[0]
+        if cid == b'fmt ':
+            fmt = struct.unpack('<HHIIHH', b[i + 8:i + 24])
+            assert fmt[0] == 3 and fmt[5] == 32, path + ': not 32-bit float'
+        if cid == b'data':
+            return struct.unpack('<%df' % (size // 4), b[i + 8:i + 8 + size])
+        i += 8 + size + (size & 1)
+a, b = samples(sys.argv[1]), samples(sys.argv[2])
+assert len(a) == len(b), 'lengths %d and %d' % (len(a), len(b))
+d = max(abs(x - y) for x, y in zip(a, b))
+print('samples %d max difference %.3g' % (len(a), d))
+sys.exit(0 if d <= 1e-6 else 1)
+PY
+}
+
+settings=(--ustaw dub_wl=0 --ustaw echo_wl=1 --ustaw ciep_wl=1 --ustaw czas_echa=20 --ustaw wielkosc=50 --ogon 0)
+
+echo "== new session: generator → Tembrio (LV2), exports"
+run_session create
+"$build/tembrio" "${settings[@]}" "$session/out/raw.wav" "$work/render.wav"
+echo "== Ardour's export against the renderer"
+compare "$session/out/wet.wav" "$work/render.wav"
+
+echo "== the saved plug-in state changed (a user file as the reverb), then reopened"
+# The stored hall recording serves as the user's file, given to the host as an absolute file URI.
+irfile="$work/odpowiedz.wav"
+cp "$src/resources/hall.wav" "$irfile"
+state=$(grep -rl "poglos_zrodlo" "$session/plugins" | head -n 1)
+[ -n "$state" ] || { echo "no saved LV2 state with poglos_zrodlo under $session/plugins"; exit 1; }
+cat "$state"
+sed -i "s|<https://zorvela.example/tembrio#poglos_zrodlo> \"\"|<https://zorvela.example/tembrio#poglos_wav> <file://$irfile> ;\n<https://zorvela.example/tembrio#poglos_zrodlo> \"plik\"|" "$state"
+grep -q 'poglos_zrodlo> "plik"' "$state"
+run_session reopen
+"$build/tembrio" "${settings[@]}" --zrodlo plik --ir "$irfile" "$session/out/raw.wav" "$work/render-plik.wav"
+echo "== reopened session's export against the renderer with the user's file"
+compare "$session/out/wet2.wav" "$work/render-plik.wav"
+
+# Every parameter came back: the five set, the rest at their defaults.
+expected="0 1|1 30|2 40|3 40|4 1|5 30|6 1|7 45|8 1|9 30|10 0|11 80|12 40|13 40|14 55|15 1|16 20|17 30|18 25|19 1|20 50|21 25|22 80|23 0|24 100"
+IFS='|' read -r -a rows <<<"$expected"
+for row in "${rows[@]}"; do
+  read -r id value <<<"$row"
+  got=$(awk -v id="$id" '$1 == "param" && $2 == id { print $3 }' "$work/reopen.log")
+  awk -v g="$got" -v v="$value" -v id="$id" 'BEGIN { d = g - v; if (g == "" || d > 1e-4 || d < -1e-4) { print "parameter " id ": " g " instead of " v; exit 1 } }'
+done
+echo "all 25 parameters restored"
+# Both states came back: the reopened session saved the plug-in's state again (Ardour keeps the previous
+# state folder when the new state equals it, else writes a new one); the newest must hold both values.
+state=$(find "$session/plugins" -name state.ttl -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)
+cat "$state"
+grep -q 'poglos_zrodlo> "plik"' "$state"
+grep -q "poglos_wav> <" "$state"
+echo "states restored: poglos_zrodlo=plik, poglos_wav=$irfile"
+echo "ardour LV2 check passed"
