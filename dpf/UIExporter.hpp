@@ -12,6 +12,7 @@ namespace DISTRHO {
 
 class UIExporter {
   public:
+    // `scaleFactor` not positive and finite counts as 1; above 8 it counts as 8.
     UIExporter(UIServices& services, double scaleFactor, double sampleRate);
     ~UIExporter();
 
