@@ -36,21 +36,18 @@ class Okno : public ::testing::Test {
     TembrioOkno& okno() { return *static_cast<TembrioOkno*>(edytor->getUI()); }
     double piks(double projekt) const { return projekt * edytor->getWidth() / 880.0; }
 
-    bool nacisnij(double x, double y, uint32_t czas = 1000, uint32_t przycisk = 1) {
+    bool mysz(double x, double y, bool wcisniety, uint32_t czas, uint32_t przycisk) {
         MouseEvent e;
         e.button = przycisk;
-        e.press = true;
+        e.press = wcisniety;
         e.time = czas;
         e.pos = {piks(x), piks(y)};
         return edytor->mouse(e);
     }
-    bool pusc(double x, double y, uint32_t przycisk = 1) {
-        MouseEvent e;
-        e.button = przycisk;
-        e.press = false;
-        e.pos = {piks(x), piks(y)};
-        return edytor->mouse(e);
+    bool nacisnij(double x, double y, uint32_t czas = 1000, uint32_t przycisk = 1) {
+        return mysz(x, y, true, czas, przycisk);
     }
+    bool pusc(double x, double y, uint32_t przycisk = 1) { return mysz(x, y, false, 0, przycisk); }
     bool przesun(double x, double y, uint32_t mod = 0) {
         MotionEvent e;
         e.mod = mod;
