@@ -98,15 +98,19 @@ TEST_F(Okno, PozycjaPrzeliczanaZSzerokosciOkna) {
     EXPECT_EQ(wywolania().back(), "set 1 90");
 }
 
-TEST_F(Okno, SzerokoscZeroLiczySieJak880) {
-    edytor->getUI()->setSize(0, 0);
-    uslugi.wyczysc();
-    MouseEvent e;
-    e.button = 1;
-    e.press = true;
-    e.pos = {dolX, dolY};
-    EXPECT_TRUE(edytor->mouse(e));
-    EXPECT_EQ(wywolania(), Lista{"begin 1"});
+TEST_F(Okno, SzerokoscZeraLubNiemozliwaLiczySieJak880) {
+    // 0 (not laid out yet) and a width no window has: the pointer maps as at 880, nothing divides by zero.
+    for (uint32_t w : {0u, 4000000000u}) {
+        otworz();
+        edytor->getUI()->setSize(w, 374);
+        uslugi.wyczysc();
+        MouseEvent e;
+        e.button = 1;
+        e.press = true;
+        e.pos = {dolX, dolY};
+        EXPECT_TRUE(edytor->mouse(e)) << w;
+        EXPECT_EQ(wywolania(), Lista{"begin 1"}) << w;
+    }
 }
 
 TEST_F(Okno, ObrotTrwa15TykniecIOdwracaSieWPolowie) {
