@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 class UslugiPomiaru : public DISTRHO::UIServices {
@@ -18,6 +20,12 @@ class UslugiPomiaru : public DISTRHO::UIServices {
     void setSize(uint32_t, uint32_t) override {}
 };
 
+double msCzasuWatku() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 void klatka(benchmark::State& state, double skala, bool lista) {
     UslugiPomiaru uslugi;
     DISTRHO::UIExporter edytor(uslugi, skala, 48000.0);
@@ -27,13 +35,16 @@ void klatka(benchmark::State& state, double skala, bool lista) {
     static_cast<TembrioOkno*>(edytor.getUI())->ustawWidok(widok);
     DGL::PixelBuffer obraz;
     edytor.draw(obraz); // sizes the buffer and fills the glyph cache
+    double ms = 0.0;    // CPU time of this thread, so other work on the machine does not count
     for (auto _ : state) {
+        const double t0 = msCzasuWatku();
         edytor.draw(obraz);
         benchmark::DoNotOptimize(obraz.rgba.data());
+        ms += msCzasuWatku() - t0;
     }
     using C = benchmark::Counter;
-    state.counters["ms_na_klatke"] = C(0.001, C::kIsIterationInvariantRate | C::kInvert);
-    state.counters["czesc_16ms"] = C(0.016, C::kIsIterationInvariantRate | C::kInvert);
+    state.counters["ms_na_klatke"] = C(ms, C::kAvgIterations);
+    state.counters["czesc_16ms"] = C(ms / 16.0, C::kAvgIterations);
 }
 
 void KlatkaDomyslnaSkala1(benchmark::State& state) {
