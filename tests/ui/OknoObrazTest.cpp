@@ -157,6 +157,16 @@ TEST(OknoObraz, LukiWartosciPrzelacznikiIZrodla) {
         // The gear's hub.
         EXPECT_TRUE(blisko(piksel(o, 200, 35), {78, 44, 20}, 0));
     }
+    // At 0 no value arc shows, even at the start of the sweep; at 100 it covers the whole track.
+    for (double s : {1.0, 2.0}) {
+        const DGL::PixelBuffer zero = narysuj({"--ustaw", "niskie=0"}, s),
+                               sto = narysuj({"--ustaw", "niskie=100"}, s);
+        for (float kat : {2.45f, 3.0f, 5.0f, 6.95f}) {
+            const float x = 69 + 21 * std::cos(kat), y = 128 + 21 * std::sin(kat);
+            EXPECT_TRUE(blisko(piksel(zero, x, y), {20, 10, 4}, 0)) << s << " " << kat;
+            EXPECT_TRUE(blisko(piksel(sto, x, y), {216, 180, 106}, 0)) << s << " " << kat;
+        }
+    }
     // "Hall" chosen: the buttons swap.
     const DGL::PixelBuffer h = narysuj({"--zrodlo", "hall"});
     EXPECT_TRUE(blisko(piksel(h, 675, 343), {60, 45, 35}, 0));
