@@ -10,16 +10,6 @@
 
 namespace {
 
-class UslugiPomiaru : public DISTRHO::UIServices {
-  public:
-    void editParameter(uint32_t, bool) override {}
-    void setParameterValue(uint32_t, float) override {}
-    void setState(const char*, const char*) override {}
-    bool requestStateFile(const char*) override { return false; }
-    void repaint() override {}
-    void setSize(uint32_t, uint32_t) override {}
-};
-
 double msCzasuWatku() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -27,7 +17,7 @@ double msCzasuWatku() {
 }
 
 void klatka(benchmark::State& state, double skala, bool lista) {
-    UslugiPomiaru uslugi;
+    DISTRHO::NoWindowUIServices uslugi;
     DISTRHO::UIExporter edytor(uslugi, skala, 48000.0);
     TembrioOkno::Widok widok;
     widok.listaOtwarta = lista;

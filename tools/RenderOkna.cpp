@@ -24,17 +24,6 @@ bool liczbaDziesietna(const std::string& tekst, double& wynik) {
     return !tekst.empty() && r.ec == std::errc() && r.ptr == koniec && std::isfinite(wynik);
 }
 
-// What a window offers an editor, without a window: nothing is shown, no dialog opens, edits go nowhere.
-class UslugiBezOkna : public DISTRHO::UIServices {
-  public:
-    void editParameter(uint32_t, bool) override {}
-    void setParameterValue(uint32_t, float) override {}
-    void setState(const char*, const char*) override {}
-    bool requestStateFile(const char*) override { return false; }
-    void repaint() override {}
-    void setSize(uint32_t, uint32_t) override {}
-};
-
 } // namespace
 
 bool czyTrybOkna(const std::vector<std::string>& argumenty) {
@@ -126,7 +115,7 @@ std::string tekstPomocyOkna() {
 }
 
 void rysujOkno(const OpcjeOkna& opcje, DGL::PixelBuffer& obraz) {
-    UslugiBezOkna uslugi;
+    DISTRHO::NoWindowUIServices uslugi;
     DISTRHO::UIExporter edytor(uslugi, opcje.skala, 48000.0);
     const Opcje& s = opcje.stan;
 
