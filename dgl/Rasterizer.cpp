@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace DGL {
 
 namespace {
@@ -73,6 +77,7 @@ void Shader::prepare(const Paint& p, float globalAlpha) {
             if (!(outs[i][k] == outs[i][k])) outs[i][k] = 0.0f; // NaN
     }
     solid = std::memcmp(inner, outer, sizeof inner) == 0;
+    radial = extent[0] == radius && extent[1] == radius;
     for (int k = 0; k < 3; ++k)
         rgb[k] = static_cast<uint8_t>(toByte(inner[k]));
 }
@@ -89,52 +94,182 @@ void Shader::colorAt(int x, int y, float out[4]) const {
     const double dx = std::fabs(u) - (extent[0] - radius), dy = std::fabs(v) - (extent[1] - radius);
     const double mx = std::max(dx, 0.0), my = std::max(dy, 0.0);
     const double sd = std::min(std::max(dx, dy), 0.0) + std::sqrt(mx * mx + my * my) - radius;
-    double t = (sd + feather * 0.5) / feather;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    if (!(t == t)) t = 0.0;
-    const float tf = float(t);
+    colorAtT((sd + feather * 0.5) / feather, out);
+}
+
+namespace {
+
+// x / 255 rounded down, exact for 0 ≤ x ≤ 65152 (the largest blend sum).
+inline int div255(int x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// Source-over of one colour with alpha `alpha` onto n pixels. Over opaque pixels the result is
+// (s a + d (255 − a) + 127) / 255 per channel, the alpha channel included (255 stays 255); four opaque
+// pixels at a time go through SSE2 with the same integer arithmetic.
+void fillSolid(uint8_t* d, int n, const uint8_t rgb[3], float alpha) {
+    const int a = toByte(alpha);
+    if (a <= 0) return;
+    if (a == 255) {
+        const uint8_t px[4] = {rgb[0], rgb[1], rgb[2], 255};
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(d + 4 * i, &word, 4);
+        return;
+    }
+    const int ia = 255 - a;
+    const int k[4] = {rgb[0] * a + 127, rgb[1] * a + 127, rgb[2] * a + 127, 255 * a + 127};
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i mul = _mm_set1_epi16(short(ia));
+    const __m128i add = _mm_set_epi16(short(k[3]), short(k[2]), short(k[1]), short(k[0]), short(k[3]),
+                                      short(k[2]), short(k[1]), short(k[0]));
+    const __m128i one = _mm_set1_epi16(1);
+    auto blend8 = [&](__m128i v) {
+        v = _mm_add_epi16(_mm_mullo_epi16(v, mul), add);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        uint8_t* p = d + 4 * i;
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
+        const __m128i lo = blend8(_mm_unpacklo_epi8(px, zero));
+        const __m128i hi = blend8(_mm_unpackhi_epi8(px, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (uint8_t* p = d + 4 * i; i < n; ++i, p += 4) {
+        if (p[3] == 255) {
+            for (int c = 0; c < 4; ++c)
+                p[c] = static_cast<uint8_t>(div255(k[c] + p[c] * ia));
+        } else {
+            blendPixel(p, rgb[0], rgb[1], rgb[2], a);
+        }
+    }
+}
+
+} // namespace
+
+bool Shader::affineRun(int x, int y, int n, double& t0, double& dt) const {
+    // Paint coordinates at the first and the last pixel centre of the run.
+    const double px = x + 0.5, py = y + 0.5, qx = px + (n - 1);
+    const double u0 = inverse[0] * px + inverse[2] * py + inverse[4];
+    const double v0 = inverse[1] * px + inverse[3] * py + inverse[5];
+    const double u1 = inverse[0] * qx + inverse[2] * py + inverse[4];
+    const double v1 = inverse[1] * qx + inverse[3] * py + inverse[5];
+    const double ex = extent[0] - radius, ey = extent[1] - radius;
+    const double dx0 = std::fabs(u0) - ex, dx1 = std::fabs(u1) - ex;
+    const double dy0 = std::fabs(v0) - ey, dy1 = std::fabs(v1) - ey;
+    // dx = |u| − ex and dy = |v| − ey are convex along the run (affine where u, v keep their sign), so their
+    // largest values are at its ends. Where one stays ≤ 0 and below the other, the distance is the other
+    // one all along (minus the radius): affine when that one's coordinate keeps its sign.
+    double d0, d1;
+    if ((v0 < 0.0) == (v1 < 0.0) && std::max(dx0, dx1) <= 0.0 && std::min(dy0, dy1) >= std::max(dx0, dx1)) {
+        d0 = dy0;
+        d1 = dy1;
+    } else if ((u0 < 0.0) == (u1 < 0.0) && std::max(dy0, dy1) <= 0.0 &&
+               std::min(dx0, dx1) >= std::max(dy0, dy1)) {
+        d0 = dx0;
+        d1 = dx1;
+    } else {
+        return false;
+    }
+    t0 = (d0 - radius + feather * 0.5) / feather;
+    dt = n > 1 ? ((d1 - radius + feather * 0.5) / feather - t0) / (n - 1) : 0.0;
+    return true;
+}
+
+void Shader::colorAtT(double t, float out[4]) const {
+    float tf = float(t);
+    tf = tf < 0.0f ? 0.0f : (tf > 1.0f ? 1.0f : tf);
+    if (!(tf == tf)) tf = 0.0f;
     for (int k = 0; k < 4; ++k)
         out[k] = inner[k] + (outer[k] - inner[k]) * tf;
 }
 
-void compositeSpan(PixelBuffer& target, int x, int y, int n, float coverage, const Shader& shader) {
-    uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
-    if (shader.solid) {
-        const int a = toByte(shader.inner[3] * coverage);
-        if (a <= 0) return;
-        if (a == 255) {
-            const uint8_t px[4] = {shader.rgb[0], shader.rgb[1], shader.rgb[2], 255};
-            uint32_t word;
-            std::memcpy(&word, px, 4);
-            for (int i = 0; i < n; ++i)
-                std::memcpy(d + 4 * i, &word, 4);
-            return;
-        }
-        for (int i = 0; i < n; ++i, d += 4)
-            blendPixel(d, shader.rgb[0], shader.rgb[1], shader.rgb[2], a);
-        return;
-    }
+namespace {
+
+// Calls f(i, colour) with the paint's straight colour at each of the n pixel centres of row y from x.
+template <class F> void forEachColor(const Shader& sh, int x, int y, int n, F&& f) {
     float c[4];
-    for (int i = 0; i < n; ++i, d += 4) {
-        shader.colorAt(x + i, y, c);
-        blendShaded(d, c, coverage);
+    double t0, dt;
+    if (sh.affineRun(x, y, n, t0, dt)) {
+        for (int i = 0; i < n; ++i) {
+            sh.colorAtT(t0 + dt * i, c);
+            f(i, c);
+        }
+    } else if (sh.radial) {
+        // Circle: the distance from the centre, in single precision with the coordinates stepped per pixel.
+        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+        const float u0 = sh.inverse[0] * px + sh.inverse[2] * py + sh.inverse[4];
+        const float v0 = sh.inverse[1] * px + sh.inverse[3] * py + sh.inverse[5];
+        const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
+        for (int i = 0; i < n; ++i) {
+            const float u = u0 + sh.inverse[0] * float(i), v = v0 + sh.inverse[1] * float(i);
+            sh.colorAtT((std::sqrt(u * u + v * v) + shift) * inv, c);
+            f(i, c);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            sh.colorAt(x + i, y, c);
+            f(i, c);
+        }
     }
 }
 
-void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask, const Shader& shader) {
+// Composes n pixels, pixel i with coverage cov[i] × scale.
+template <class Cov>
+void compositeRun(PixelBuffer& target, int x, int y, int n, const Cov* cov, float scale,
+                  const Shader& shader) {
     uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
-    float c[4];
-    for (int i = 0; i < n; ++i, d += 4) {
-        if (mask[i] == 0) continue;
-        const float coverage = mask[i] * (1.0f / 255.0f);
-        if (shader.solid) {
-            const int a = toByte(shader.inner[3] * coverage);
-            if (a > 0) blendPixel(d, shader.rgb[0], shader.rgb[1], shader.rgb[2], a);
-        } else {
-            shader.colorAt(x + i, y, c);
-            blendShaded(d, c, coverage);
+    if (shader.solid) {
+        const float alpha = shader.inner[3] * scale;
+        for (int i = 0; i < n; ++i) {
+            const int a = toByte(alpha * float(cov[i]));
+            if (a == 255) {
+                d[4 * i] = shader.rgb[0];
+                d[4 * i + 1] = shader.rgb[1];
+                d[4 * i + 2] = shader.rgb[2];
+                d[4 * i + 3] = 255;
+            } else if (a > 0) {
+                blendPixel(d + 4 * i, shader.rgb[0], shader.rgb[1], shader.rgb[2], a);
+            }
+        }
+        return;
+    }
+    forEachColor(shader, x, y, n, [&](int i, const float* c) {
+        if (cov[i] != 0) blendShaded(d + 4 * i, c, float(cov[i]) * scale);
+    });
+}
+
+} // namespace
+
+void compositeSpan(PixelBuffer& target, int x, int y, int n, float coverage, const Shader& shader) {
+    uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
+    if (shader.solid) {
+        fillSolid(d, n, shader.rgb, shader.inner[3] * coverage);
+        return;
+    }
+    double t0, dt;
+    if (shader.affineRun(x, y, n, t0, dt)) {
+        const double t1 = t0 + dt * (n - 1);
+        if (dt == 0.0 || (t0 <= 0.0 && t1 <= 0.0) || (t0 >= 1.0 && t1 >= 1.0)) {
+            // One colour along the whole run (a gradient across it, or beyond its ends).
+            float c[4];
+            shader.colorAtT(t0, c);
+            const uint8_t rgb[3] = {uint8_t(toByte(c[0])), uint8_t(toByte(c[1])), uint8_t(toByte(c[2]))};
+            fillSolid(d, n, rgb, c[3] * coverage);
+            return;
         }
     }
+    forEachColor(shader, x, y, n, [&](int i, const float* c) { blendShaded(d + 4 * i, c, coverage); });
+}
+
+void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask, const Shader& shader) {
+    compositeRun(target, x, y, n, mask, 1.0f / 255.0f, shader);
 }
 
 void Rasterizer::begin(int width, int height) {
@@ -238,8 +373,29 @@ void Rasterizer::rowSegment(int row, float xa, float dy, float xb) {
     if (d1 != 0.0f) addCell(c1, row, d1 * (1.0f - fx * 0.5f), d1);
 }
 
+// Stable sort of a row's cells by x: two passes of 8 bits, or three when the target is wider than 65536.
+void Rasterizer::radixSortByX(Cell* cells, int n) {
+    radix_.resize(size_t(n));
+    Cell* from = cells;
+    Cell* to = radix_.data();
+    const int passes = width_ < 65536 ? 2 : 3;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = 8 * pass;
+        int count[257] = {};
+        for (int i = 0; i < n; ++i)
+            ++count[((from[i].x >> shift) & 0xFF) + 1];
+        for (int k = 0; k < 256; ++k)
+            count[k + 1] += count[k];
+        for (int i = 0; i < n; ++i)
+            to[count[(from[i].x >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != cells) std::copy(from, from + n, cells);
+}
+
 void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
     if (cells_.empty()) return;
+    if (run_.size() < size_t(width_) + 1) run_.resize(size_t(width_) + 1);
     const int rows = maxRow_ - minRow_ + 1;
     rowStart_.assign(size_t(rows) + 1, 0);
     for (const Cell& c : cells_)
@@ -255,7 +411,7 @@ void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
         const int end = rowStart_[size_t(r)];
         Cell* s = sorted_.data();
         if (end - begin > 32) {
-            std::sort(s + begin, s + end, [](const Cell& a, const Cell& b) { return a.x < b.x; });
+            radixSortByX(s + begin, end - begin);
         } else {
             for (int i = begin + 1; i < end; ++i) {
                 const Cell c = s[i];
@@ -266,6 +422,13 @@ void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
             }
         }
         const int y = r + minRow_;
+        // Edge pixels next to each other are composed as one run with their own coverages; the pixels
+        // between cells share one coverage and are composed as a span.
+        int runStart = 0, runLength = 0;
+        auto flush = [&]() {
+            if (runLength > 0) compositeRun(target, runStart, y, runLength, run_.data(), 1.0f, shader);
+            runLength = 0;
+        };
         float acc = 0.0f;
         for (int i = begin; i < end;) {
             const int x = s[i].x;
@@ -276,14 +439,20 @@ void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
             }
             if (x >= width_) break;
             const float here = std::min(std::fabs(acc + area), 1.0f);
-            if (here > 0.0f) compositeSpan(target, x, y, 1, here, shader);
+            if (runLength > 0 && runStart + runLength != x) flush();
+            if (runLength == 0) runStart = x;
+            run_[size_t(runLength++)] = here;
             acc += cover;
             const int next = i < end ? std::min(s[i].x, width_) : width_;
             if (next > x + 1) {
                 const float span = std::min(std::fabs(acc), 1.0f);
-                if (span > 0.5f / 255.0f) compositeSpan(target, x + 1, y, next - x - 1, span, shader);
+                if (span > 0.5f / 255.0f) {
+                    flush();
+                    compositeSpan(target, x + 1, y, next - x - 1, span, shader);
+                }
             }
         }
+        flush();
         begin = end;
     }
     cells_.clear();

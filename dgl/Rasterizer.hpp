@@ -17,6 +17,7 @@ namespace DGL {
 // 0…1 with the global alpha already applied.
 struct Shader {
     bool solid = true;
+    bool radial = false; // a circle: extent and radius equal
     float inverse[6] = {1, 0, 0, 1, 0, 0};
     float extent[2] = {0, 0};
     float radius = 0.0f, feather = 1.0f;
@@ -27,6 +28,11 @@ struct Shader {
     void prepare(const Paint& devicePaint, float globalAlpha);
     // Straight colour at the pixel centre (x + 0.5, y + 0.5).
     void colorAt(int x, int y, float out[4]) const;
+    // Straight colour at gradient position t (clamped to 0…1).
+    void colorAtT(double t, float out[4]) const;
+    // When the gradient position is affine along the n pixels of row y from x (true for linear gradients
+    // and inside the straight parts of box gradients), gives it at the first pixel and its step.
+    bool affineRun(int x, int y, int n, double& t0, double& dt) const;
 };
 
 // Composes `n` pixels of row `y` from `x` with one coverage (0…1).
@@ -49,6 +55,7 @@ class Rasterizer {
     };
     void addClippedEdge(float x0, float y0, float x1, float y1);
     void rowSegment(int row, float xa, float dy, float xb);
+    void radixSortByX(Cell* cells, int n);
     void addCell(int x, int y, float area, float cover) {
         if (!cells_.empty()) {
             Cell& last = cells_.back();
@@ -65,7 +72,8 @@ class Rasterizer {
 
     int width_ = 0, height_ = 0;
     int minRow_ = 0, maxRow_ = -1;
-    std::vector<Cell> cells_, sorted_; // kept between paths: no allocation once grown
+    std::vector<Cell> cells_, sorted_, radix_; // kept between paths: no allocation once grown
+    std::vector<float> run_;
     std::vector<int> rowStart_;
 };
 
