@@ -40,12 +40,20 @@ inline void blendPixel(uint8_t* d, int sr, int sg, int sb, int a) noexcept {
     d[3] = static_cast<uint8_t>((ao + 127) / 255);
 }
 
-inline void blendShaded(uint8_t* d, const float c[4], float coverage) noexcept {
-    const int a = toByte(c[3] * coverage);
-    if (a > 0) blendPixel(d, toByte(c[0]), toByte(c[1]), toByte(c[2]), a);
-}
-
 } // namespace
+
+void Shader::blendAt(uint8_t* d, float t, float coverage) const {
+    uint8_t rgb[3];
+    const int a = toByte(colorAt(t, rgb) * coverage);
+    if (a == 255) {
+        d[0] = rgb[0];
+        d[1] = rgb[1];
+        d[2] = rgb[2];
+        d[3] = 255;
+    } else if (a > 0) {
+        blendPixel(d, rgb[0], rgb[1], rgb[2], a);
+    }
+}
 
 void Shader::prepare(const Paint& p, float globalAlpha) {
     const float* t = p.xform;
@@ -77,16 +85,16 @@ void Shader::prepare(const Paint& p, float globalAlpha) {
             if (!(outs[i][k] == outs[i][k])) outs[i][k] = 0.0f; // NaN
     }
     solid = std::memcmp(inner, outer, sizeof inner) == 0;
+    for (int k = 0; k < 3; ++k) {
+        base255[k] = inner[k] * 255.0f + 0.5f;
+        step255[k] = (outer[k] - inner[k]) * 255.0f;
+    }
     radial = extent[0] == radius && extent[1] == radius;
     for (int k = 0; k < 3; ++k)
         rgb[k] = static_cast<uint8_t>(toByte(inner[k]));
 }
 
-void Shader::colorAt(int x, int y, float out[4]) const {
-    if (solid) {
-        std::memcpy(out, inner, sizeof inner);
-        return;
-    }
+double Shader::positionAt(int x, int y) const {
     const double px = x + 0.5, py = y + 0.5;
     const double u = inverse[0] * px + inverse[2] * py + inverse[4];
     const double v = inverse[1] * px + inverse[3] * py + inverse[5];
@@ -94,7 +102,7 @@ void Shader::colorAt(int x, int y, float out[4]) const {
     const double dx = std::fabs(u) - (extent[0] - radius), dy = std::fabs(v) - (extent[1] - radius);
     const double mx = std::max(dx, 0.0), my = std::max(dy, 0.0);
     const double sd = std::min(std::max(dx, dy), 0.0) + std::sqrt(mx * mx + my * my) - radius;
-    colorAtT((sd + feather * 0.5) / feather, out);
+    return (sd + feather * 0.5) / feather;
 }
 
 namespace {
@@ -182,25 +190,14 @@ bool Shader::affineRun(int x, int y, int n, double& t0, double& dt) const {
     return true;
 }
 
-void Shader::colorAtT(double t, float out[4]) const {
-    float tf = float(t);
-    tf = tf < 0.0f ? 0.0f : (tf > 1.0f ? 1.0f : tf);
-    if (!(tf == tf)) tf = 0.0f;
-    for (int k = 0; k < 4; ++k)
-        out[k] = inner[k] + (outer[k] - inner[k]) * tf;
-}
-
 namespace {
 
-// Calls f(i, colour) with the paint's straight colour at each of the n pixel centres of row y from x.
-template <class F> void forEachColor(const Shader& sh, int x, int y, int n, F&& f) {
-    float c[4];
+// Calls f(i, t) with the gradient position at each of the n pixel centres of row y from x.
+template <class F> void forEachPosition(const Shader& sh, int x, int y, int n, F&& f) {
     double t0, dt;
     if (sh.affineRun(x, y, n, t0, dt)) {
-        for (int i = 0; i < n; ++i) {
-            sh.colorAtT(t0 + dt * i, c);
-            f(i, c);
-        }
+        for (int i = 0; i < n; ++i)
+            f(i, float(t0 + dt * i));
     } else if (sh.radial) {
         // Circle: the distance from the centre, in single precision with the coordinates stepped per pixel.
         const float px = float(x) + 0.5f, py = float(y) + 0.5f;
@@ -209,14 +206,11 @@ template <class F> void forEachColor(const Shader& sh, int x, int y, int n, F&& 
         const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
         for (int i = 0; i < n; ++i) {
             const float u = u0 + sh.inverse[0] * float(i), v = v0 + sh.inverse[1] * float(i);
-            sh.colorAtT((std::sqrt(u * u + v * v) + shift) * inv, c);
-            f(i, c);
+            f(i, (std::sqrt(u * u + v * v) + shift) * inv);
         }
     } else {
-        for (int i = 0; i < n; ++i) {
-            sh.colorAt(x + i, y, c);
-            f(i, c);
-        }
+        for (int i = 0; i < n; ++i)
+            f(i, float(sh.positionAt(x + i, y)));
     }
 }
 
@@ -240,8 +234,8 @@ void compositeRun(PixelBuffer& target, int x, int y, int n, const Cov* cov, floa
         }
         return;
     }
-    forEachColor(shader, x, y, n, [&](int i, const float* c) {
-        if (cov[i] != 0) blendShaded(d + 4 * i, c, float(cov[i]) * scale);
+    forEachPosition(shader, x, y, n, [&](int i, float t) {
+        if (cov[i] != 0) shader.blendAt(d + 4 * i, t, float(cov[i]) * scale);
     });
 }
 
@@ -258,14 +252,13 @@ void compositeSpan(PixelBuffer& target, int x, int y, int n, float coverage, con
         const double t1 = t0 + dt * (n - 1);
         if (dt == 0.0 || (t0 <= 0.0 && t1 <= 0.0) || (t0 >= 1.0 && t1 >= 1.0)) {
             // One colour along the whole run (a gradient across it, or beyond its ends).
-            float c[4];
-            shader.colorAtT(t0, c);
-            const uint8_t rgb[3] = {uint8_t(toByte(c[0])), uint8_t(toByte(c[1])), uint8_t(toByte(c[2]))};
-            fillSolid(d, n, rgb, c[3] * coverage);
+            uint8_t rgb[3];
+            const float alpha = shader.colorAt(float(t0), rgb);
+            fillSolid(d, n, rgb, alpha * coverage);
             return;
         }
     }
-    forEachColor(shader, x, y, n, [&](int i, const float* c) { blendShaded(d + 4 * i, c, coverage); });
+    forEachPosition(shader, x, y, n, [&](int i, float t) { shader.blendAt(d + 4 * i, t, coverage); });
 }
 
 void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask, const Shader& shader) {
@@ -273,9 +266,11 @@ void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask
 }
 
 void Rasterizer::begin(int width, int height) {
+    for (int r = std::max(minRow_, 0); r <= maxRow_ && size_t(r) < rows_.size(); ++r)
+        rows_[size_t(r)].clear();
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    cells_.clear();
+    if (rows_.size() < size_t(height_)) rows_.resize(size_t(height_));
     minRow_ = INT_MAX;
     maxRow_ = -1;
 }
@@ -340,6 +335,8 @@ void Rasterizer::addClippedEdge(float x0, float y0, float x1, float y1) {
     const int r0 = static_cast<int>(y0);
     const int r1 = std::min(static_cast<int>(std::ceil(y1)) - 1, height_ - 1);
     const float W = float(width_);
+    if (r0 < minRow_) minRow_ = r0;
+    if (r1 > maxRow_) maxRow_ = r1;
     for (int r = r0; r <= r1; ++r) {
         const float ya = r == r0 ? y0 : float(r);
         const float yb = std::min(y1, float(r + 1));
@@ -348,29 +345,29 @@ void Rasterizer::addClippedEdge(float x0, float y0, float x1, float y1) {
         float xb = yb == y1 ? x1 : x0 + (yb - y0) * dxdy;
         xa = std::clamp(xa, 0.0f, W);
         xb = std::clamp(xb, 0.0f, W);
-        rowSegment(r, xa, (yb - ya) * dir, xb);
+        rowSegment(rows_[size_t(r)], xa, (yb - ya) * dir, xb);
     }
 }
 
 // One piece of an edge inside row `row`, from x = xa to x = xb, of signed height `dy`. Each pixel column it
 // crosses gets the piece's height there (`cover`) and the part of that height times the covered width to
 // the right of the piece within the pixel (`area`).
-void Rasterizer::rowSegment(int row, float xa, float dy, float xb) {
+void Rasterizer::rowSegment(std::vector<Cell>& row, float xa, float dy, float xb) {
     if (xa > xb) std::swap(xa, xb);
     const int c0 = static_cast<int>(xa), c1 = static_cast<int>(xb);
     if (c0 == c1) {
-        addCell(c0, row, dy * (1.0f - ((xa + xb) * 0.5f - float(c0))), dy);
+        addCell(row, c0, dy * (1.0f - ((xa + xb) * 0.5f - float(c0))), dy);
         return;
     }
     const float k = dy / (xb - xa); // height per unit of x
     const float xe = float(c0 + 1);
     const float d0 = k * (xe - xa);
-    addCell(c0, row, d0 * (1.0f - ((xa + xe) * 0.5f - float(c0))), d0);
+    addCell(row, c0, d0 * (1.0f - ((xa + xe) * 0.5f - float(c0))), d0);
     for (int c = c0 + 1; c < c1; ++c)
-        addCell(c, row, k * 0.5f, k);
+        row.push_back({c, k * 0.5f, k});
     const float fx = xb - float(c1);
     const float d1 = k * fx;
-    if (d1 != 0.0f) addCell(c1, row, d1 * (1.0f - fx * 0.5f), d1);
+    if (d1 != 0.0f) row.push_back({c1, d1 * (1.0f - fx * 0.5f), d1});
 }
 
 // Stable sort of a row's cells by x: two passes of 8 bits, or three when the target is wider than 65536.
@@ -394,24 +391,18 @@ void Rasterizer::radixSortByX(Cell* cells, int n) {
 }
 
 void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
-    if (cells_.empty()) return;
+    if (maxRow_ < minRow_) return;
     if (run_.size() < size_t(width_) + 1) run_.resize(size_t(width_) + 1);
-    const int rows = maxRow_ - minRow_ + 1;
-    rowStart_.assign(size_t(rows) + 1, 0);
-    for (const Cell& c : cells_)
-        ++rowStart_[size_t(c.y - minRow_) + 1];
-    for (int r = 0; r < rows; ++r)
-        rowStart_[size_t(r) + 1] += rowStart_[size_t(r)];
-    sorted_.resize(cells_.size());
-    for (const Cell& c : cells_)
-        sorted_[size_t(rowStart_[size_t(c.y - minRow_)]++)] = c;
-    // rowStart_[r] now holds the end of row r, which is the start of row r + 1.
-    int begin = 0;
-    for (int r = 0; r < rows; ++r) {
-        const int end = rowStart_[size_t(r)];
-        Cell* s = sorted_.data();
-        if (end - begin > 32) {
-            radixSortByX(s + begin, end - begin);
+    for (int y = minRow_; y <= maxRow_; ++y) {
+        std::vector<Cell>& row = rows_[size_t(y)];
+        if (row.empty()) continue;
+        Cell* s = row.data();
+        const int end = int(row.size()), begin = 0;
+        if (end > 32) {
+            bool sorted = true;
+            for (int i = 1; i < end && sorted; ++i)
+                sorted = s[i - 1].x <= s[i].x;
+            if (!sorted) radixSortByX(s, end);
         } else {
             for (int i = begin + 1; i < end; ++i) {
                 const Cell c = s[i];
@@ -421,7 +412,6 @@ void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
                 s[j] = c;
             }
         }
-        const int y = r + minRow_;
         // Edge pixels next to each other are composed as one run with their own coverages; the pixels
         // between cells share one coverage and are composed as a span.
         int runStart = 0, runLength = 0;
@@ -453,9 +443,8 @@ void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
             }
         }
         flush();
-        begin = end;
+        row.clear();
     }
-    cells_.clear();
     minRow_ = INT_MAX;
     maxRow_ = -1;
 }

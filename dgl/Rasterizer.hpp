@@ -26,10 +26,19 @@ struct Shader {
 
     // `devicePaint`: a paint whose xform maps paint space to device pixels.
     void prepare(const Paint& devicePaint, float globalAlpha);
-    // Straight colour at the pixel centre (x + 0.5, y + 0.5).
-    void colorAt(int x, int y, float out[4]) const;
-    // Straight colour at gradient position t (clamped to 0…1).
-    void colorAtT(double t, float out[4]) const;
+    float base255[3] = {0.5f, 0.5f, 0.5f}, step255[3] = {0, 0, 0}; // colour bytes: base + step × t
+
+    // Gradient position (before clamping) at the pixel centre (x + 0.5, y + 0.5).
+    double positionAt(int x, int y) const;
+    // Straight colour bytes at gradient position t (clamped to 0…1); returns the alpha on 0…1.
+    float colorAt(float t, uint8_t rgb[3]) const {
+        t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; // NaN → 0
+        for (int k = 0; k < 3; ++k)
+            rgb[k] = static_cast<uint8_t>(int(base255[k] + step255[k] * t));
+        return inner[3] + (outer[3] - inner[3]) * t;
+    }
+    // Source-over of the colour at position t with `coverage` onto one straight-alpha pixel.
+    void blendAt(uint8_t* d, float t, float coverage) const;
     // When the gradient position is affine along the n pixels of row y from x (true for linear gradients
     // and inside the straight parts of box gradients), gives it at the first pixel and its step.
     bool affineRun(int x, int y, int n, double& t0, double& dt) const;
@@ -50,31 +59,27 @@ class Rasterizer {
 
   private:
     struct Cell {
-        int32_t x, y;
+        int32_t x;
         float area, cover;
     };
     void addClippedEdge(float x0, float y0, float x1, float y1);
-    void rowSegment(int row, float xa, float dy, float xb);
+    void rowSegment(std::vector<Cell>& row, float xa, float dy, float xb);
     void radixSortByX(Cell* cells, int n);
-    void addCell(int x, int y, float area, float cover) {
-        if (!cells_.empty()) {
-            Cell& last = cells_.back();
-            if (last.x == x && last.y == y) {
-                last.area += area;
-                last.cover += cover;
-                return;
-            }
+    static void addCell(std::vector<Cell>& row, int x, float area, float cover) {
+        if (!row.empty() && row.back().x == x) {
+            row.back().area += area;
+            row.back().cover += cover;
+            return;
         }
-        cells_.push_back({x, y, area, cover});
-        if (y < minRow_) minRow_ = y;
-        if (y > maxRow_) maxRow_ = y;
+        row.push_back({x, area, cover});
     }
 
     int width_ = 0, height_ = 0;
     int minRow_ = 0, maxRow_ = -1;
-    std::vector<Cell> cells_, sorted_, radix_; // kept between paths: no allocation once grown
+    // One list of cells per row of the target, kept between paths: no allocation once grown.
+    std::vector<std::vector<Cell>> rows_;
+    std::vector<Cell> radix_;
     std::vector<float> run_;
-    std::vector<int> rowStart_;
 };
 
 } // namespace DGL
