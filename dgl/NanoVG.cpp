@@ -166,12 +166,18 @@ struct NanoVG::Context {
         const float r = std::max(std::fabs(rx), std::fabs(ry)) * maxScale(t);
         const int n = arcSteps(r, a1 - a0, kArcTolerance);
         const float step = (a1 - a0) / float(n);
-        const float bulge = areaKeepingScale(std::fabs(step));
-        for (int i = 1; i <= n; ++i) {
-            const float a = i == n ? a1 : a0 + step * float(i);
-            const float k = i == n ? 1.0f : bulge;
-            addPoint(device(cx + rx * k * std::cos(a), cy + ry * k * std::sin(a)));
+        const double bulge = areaKeepingScale(std::fabs(step));
+        // The unit vector turned by `step` at each point (in double: no drift over the few thousand steps
+        // at most); the last point is computed directly.
+        const double cs = std::cos(double(step)), sn = std::sin(double(step));
+        double c = std::cos(double(a0)), s = std::sin(double(a0));
+        for (int i = 1; i < n; ++i) {
+            const double c2 = c * cs - s * sn;
+            s = s * cs + c * sn;
+            c = c2;
+            addPoint(device(cx + float(rx * bulge * c), cy + float(ry * bulge * s)));
         }
+        addPoint(device(cx + rx * std::cos(a1), cy + ry * std::sin(a1)));
     }
 
     void cubic(Pt p0, Pt p1, Pt p2, Pt p3) {

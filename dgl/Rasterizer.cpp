@@ -122,7 +122,13 @@ void fillSolid(uint8_t* d, int n, const uint8_t rgb[3], float alpha) {
         const uint8_t px[4] = {rgb[0], rgb[1], rgb[2], 255};
         uint32_t word;
         std::memcpy(&word, px, 4);
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i four = _mm_set1_epi32(int(word));
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), four);
+#endif
+        for (; i < n; ++i)
             std::memcpy(d + 4 * i, &word, 4);
         return;
     }
@@ -266,11 +272,9 @@ void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask
 }
 
 void Rasterizer::begin(int width, int height) {
-    for (int r = std::max(minRow_, 0); r <= maxRow_ && size_t(r) < rows_.size(); ++r)
-        rows_[size_t(r)].clear();
+    edges_.clear();
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    if (rows_.size() < size_t(height_)) rows_.resize(size_t(height_));
     minRow_ = INT_MAX;
     maxRow_ = -1;
 }
@@ -331,122 +335,154 @@ void Rasterizer::addClippedEdge(float x0, float y0, float x1, float y1) {
         dir = -1.0f;
     }
     if (!(y0 < y1)) return;
-    const float dxdy = (x1 - x0) / (y1 - y0);
     const int r0 = static_cast<int>(y0);
     const int r1 = std::min(static_cast<int>(std::ceil(y1)) - 1, height_ - 1);
-    const float W = float(width_);
+    if (r1 < r0) return;
     if (r0 < minRow_) minRow_ = r0;
     if (r1 > maxRow_) maxRow_ = r1;
-    for (int r = r0; r <= r1; ++r) {
-        const float ya = r == r0 ? y0 : float(r);
-        const float yb = std::min(y1, float(r + 1));
-        if (!(yb > ya)) continue;
-        float xa = ya == y0 ? x0 : x0 + (ya - y0) * dxdy;
-        float xb = yb == y1 ? x1 : x0 + (yb - y0) * dxdy;
-        xa = std::clamp(xa, 0.0f, W);
-        xb = std::clamp(xb, 0.0f, W);
-        rowSegment(rows_[size_t(r)], xa, (yb - ya) * dir, xb);
-    }
+    edges_.push_back({x0, y0, x1, y1, (x1 - x0) / (y1 - y0), dir, r0});
 }
 
-// One piece of an edge inside row `row`, from x = xa to x = xb, of signed height `dy`. Each pixel column it
-// crosses gets the piece's height there (`cover`) and the part of that height times the covered width to
-// the right of the piece within the pixel (`area`).
-void Rasterizer::rowSegment(std::vector<Cell>& row, float xa, float dy, float xb) {
+// One piece of an edge inside the current row, from x = xa to x = xb, of signed height `dy`. Each pixel
+// column it crosses gets the piece's height there (`cover`) and the part of that height times the covered
+// width to the right of the piece within the pixel (`area`).
+void Rasterizer::rowSegment(float xa, float dy, float xb) {
     if (xa > xb) std::swap(xa, xb);
     const int c0 = static_cast<int>(xa), c1 = static_cast<int>(xb);
     if (c0 == c1) {
-        addCell(row, c0, dy * (1.0f - ((xa + xb) * 0.5f - float(c0))), dy);
+        touch(c0, dy * (1.0f - ((xa + xb) * 0.5f - float(c0))), dy);
         return;
     }
     const float k = dy / (xb - xa); // height per unit of x
     const float xe = float(c0 + 1);
     const float d0 = k * (xe - xa);
-    addCell(row, c0, d0 * (1.0f - ((xa + xe) * 0.5f - float(c0))), d0);
-    for (int c = c0 + 1; c < c1; ++c)
-        row.push_back({c, k * 0.5f, k});
+    touch(c0, d0 * (1.0f - ((xa + xe) * 0.5f - float(c0))), d0);
+    const float half = k * 0.5f;
+    for (int c = c0 + 1; c < c1; ++c) {
+        area_[size_t(c)] += half;
+        cover_[size_t(c)] += k;
+    }
+    markRange(c0 + 1, c1);
     const float fx = xb - float(c1);
     const float d1 = k * fx;
-    if (d1 != 0.0f) row.push_back({c1, d1 * (1.0f - fx * 0.5f), d1});
+    if (d1 != 0.0f) touch(c1, d1 * (1.0f - fx * 0.5f), d1);
 }
 
-// Stable sort of a row's cells by x: two passes of 8 bits, or three when the target is wider than 65536.
-void Rasterizer::radixSortByX(Cell* cells, int n) {
-    radix_.resize(size_t(n));
-    Cell* from = cells;
-    Cell* to = radix_.data();
-    const int passes = width_ < 65536 ? 2 : 3;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int shift = 8 * pass;
-        int count[257] = {};
-        for (int i = 0; i < n; ++i)
-            ++count[((from[i].x >> shift) & 0xFF) + 1];
-        for (int k = 0; k < 256; ++k)
-            count[k + 1] += count[k];
-        for (int i = 0; i < n; ++i)
-            to[count[(from[i].x >> shift) & 0xFF]++] = from[i];
-        std::swap(from, to);
+void Rasterizer::markRange(int from, int to) { // cells [from, to)
+    if (from >= to) return;
+    if (from < rowMin_) rowMin_ = from;
+    if (to - 1 > rowMax_) rowMax_ = to - 1;
+    int w = from >> 6;
+    const int last = (to - 1) >> 6;
+    uint64_t mask = ~uint64_t(0) << (from & 63);
+    for (; w < last; ++w) {
+        touched_[size_t(w)] |= mask;
+        mask = ~uint64_t(0);
     }
-    if (from != cells) std::copy(from, from + n, cells);
+    const int top = ((to - 1) & 63) + 1;
+    touched_[size_t(w)] |= mask & (top == 64 ? ~uint64_t(0) : (uint64_t(1) << top) - 1);
 }
 
 void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
-    if (maxRow_ < minRow_) return;
-    if (run_.size() < size_t(width_) + 1) run_.resize(size_t(width_) + 1);
+    if (maxRow_ < minRow_ || edges_.empty()) return;
+    const size_t cells = size_t(width_) + 1; // x = width: edges clamped to the right border
+    if (area_.size() < cells) {
+        area_.assign(cells, 0.0f);
+        cover_.assign(cells, 0.0f);
+        touched_.assign((cells + 63) / 64, 0);
+        run_.resize(cells);
+    }
+    // Edges by first row; the active ones are walked row by row into one row of accumulators.
+    // Counting sort by first row (stable: the same order every run).
+    const size_t rows = size_t(maxRow_ - minRow_) + 1;
+    rowStart_.assign(rows + 1, 0);
+    for (const Edge& e : edges_)
+        ++rowStart_[size_t(e.row - minRow_) + 1];
+    for (size_t r = 0; r < rows; ++r)
+        rowStart_[r + 1] += rowStart_[r];
+    sorted_.resize(edges_.size());
+    for (const Edge& e : edges_)
+        sorted_[rowStart_[size_t(e.row - minRow_)]++] = e;
+    active_.clear();
+    size_t next = 0;
     for (int y = minRow_; y <= maxRow_; ++y) {
-        std::vector<Cell>& row = rows_[size_t(y)];
-        if (row.empty()) continue;
-        Cell* s = row.data();
-        const int end = int(row.size()), begin = 0;
-        if (end > 32) {
-            bool sorted = true;
-            for (int i = 1; i < end && sorted; ++i)
-                sorted = s[i - 1].x <= s[i].x;
-            if (!sorted) radixSortByX(s, end);
-        } else {
-            for (int i = begin + 1; i < end; ++i) {
-                const Cell c = s[i];
-                int j = i;
-                for (; j > begin && s[j - 1].x > c.x; --j)
-                    s[j] = s[j - 1];
-                s[j] = c;
+        for (; next < sorted_.size() && sorted_[next].row <= y; ++next)
+            active_.push_back(next);
+        if (active_.empty()) {
+            if (next < sorted_.size()) y = sorted_[next].row - 1;
+            continue;
+        }
+        rowMin_ = INT_MAX;
+        rowMax_ = -1;
+        const float top = float(y), bottom = float(y + 1), W = float(width_);
+        for (size_t i = 0; i < active_.size();) {
+            const Edge& e = sorted_[active_[i]];
+            const float ya = std::max(e.y0, top), yb = std::min(e.y1, bottom);
+            if (yb > ya) {
+                float xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.dxdy;
+                float xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.dxdy;
+                rowSegment(std::clamp(xa, 0.0f, W), (yb - ya) * e.dir, std::clamp(xb, 0.0f, W));
+            }
+            if (e.y1 <= bottom) {
+                active_[i] = active_.back();
+                active_.pop_back();
+            } else {
+                ++i;
             }
         }
-        // Edge pixels next to each other are composed as one run with their own coverages; the pixels
-        // between cells share one coverage and are composed as a span.
-        int runStart = 0, runLength = 0;
-        auto flush = [&]() {
-            if (runLength > 0) compositeRun(target, runStart, y, runLength, run_.data(), 1.0f, shader);
-            runLength = 0;
-        };
-        float acc = 0.0f;
-        for (int i = begin; i < end;) {
-            const int x = s[i].x;
-            float area = 0.0f, cover = 0.0f;
-            for (; i < end && s[i].x == x; ++i) {
-                area += s[i].area;
-                cover += s[i].cover;
+        if (rowMax_ >= 0) sweepRow(target, y, shader);
+    }
+    edges_.clear();
+    minRow_ = INT_MAX;
+    maxRow_ = -1;
+}
+
+// Sums the row's cells from left to right (found through the touched bits, so in order without sorting),
+// composes them, and leaves the accumulators cleared.
+void Rasterizer::sweepRow(PixelBuffer& target, int y, const Shader& shader) {
+    // Edge pixels next to each other are composed as one run with their own coverages; the pixels between
+    // cells share one coverage and are composed as a span.
+    int runStart = 0, runLength = 0;
+    auto flush = [&]() {
+        if (runLength > 0) compositeRun(target, runStart, y, runLength, run_.data(), 1.0f, shader);
+        runLength = 0;
+    };
+    float acc = 0.0f;
+    int previous = -1;
+    const int firstWord = rowMin_ >> 6, lastWord = rowMax_ >> 6;
+    for (int w = firstWord; w <= lastWord; ++w) {
+        uint64_t bits = touched_[size_t(w)];
+        touched_[size_t(w)] = 0;
+        while (bits != 0) {
+            const int x = (w << 6) + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            const float area = area_[size_t(x)], cover = cover_[size_t(x)];
+            area_[size_t(x)] = 0.0f;
+            cover_[size_t(x)] = 0.0f;
+            if (x >= width_) continue;
+            if (previous >= 0 && x > previous + 1) {
+                const float span = std::min(std::fabs(acc), 1.0f);
+                if (span > 0.5f / 255.0f) {
+                    flush();
+                    compositeSpan(target, previous + 1, y, x - previous - 1, span, shader);
+                }
             }
-            if (x >= width_) break;
             const float here = std::min(std::fabs(acc + area), 1.0f);
             if (runLength > 0 && runStart + runLength != x) flush();
             if (runLength == 0) runStart = x;
             run_[size_t(runLength++)] = here;
             acc += cover;
-            const int next = i < end ? std::min(s[i].x, width_) : width_;
-            if (next > x + 1) {
-                const float span = std::min(std::fabs(acc), 1.0f);
-                if (span > 0.5f / 255.0f) {
-                    flush();
-                    compositeSpan(target, x + 1, y, next - x - 1, span, shader);
-                }
-            }
+            previous = x;
         }
-        flush();
-        row.clear();
     }
-    minRow_ = INT_MAX;
-    maxRow_ = -1;
+    if (previous >= 0 && previous + 1 < width_) {
+        const float span = std::min(std::fabs(acc), 1.0f);
+        if (span > 0.5f / 255.0f) {
+            flush();
+            compositeSpan(target, previous + 1, y, width_ - previous - 1, span, shader);
+        }
+    }
+    flush();
 }
 
 } // namespace DGL

@@ -1,8 +1,9 @@
 // Anti-aliasing scan converter and compositor of the drawing layer. Coverage is the exact area of each
-// pixel inside the outline: every edge deposits its signed height and the area to its right into the
-// pixel cells it crosses (sparse, one list per path), a sweep along each row sums them, and the non-zero
-// rule turns the winding-weighted area into coverage (|sum| clamped to 1). Between two cells the coverage
-// is constant, so whole spans are filled at once. Paints are evaluated at pixel centres; the result is
+// pixel inside the outline: row by row, every edge crossing the row deposits its signed height and the
+// area to its right into the pixel cells it crosses (one row of accumulators, with a bit per touched
+// cell), a sweep along the touched cells sums them, and the non-zero rule turns the winding-weighted area
+// into coverage (|sum| clamped to 1). Between two touched cells the coverage is constant, so whole spans
+// are filled at once. Paints are evaluated at pixel centres; the result is
 // composed source-over into the straight-alpha RGBA8 buffer in display (sRGB) space. Main thread only.
 #pragma once
 
@@ -58,28 +59,31 @@ class Rasterizer {
     void render(PixelBuffer& target, const Shader& shader);
 
   private:
-    struct Cell {
-        int32_t x;
-        float area, cover;
+    struct Edge {
+        float x0, y0, x1, y1; // y0 < y1, inside the target's rows
+        float dxdy, dir;      // dir: +1 downwards, −1 upwards
+        int row;              // first row it touches
     };
     void addClippedEdge(float x0, float y0, float x1, float y1);
-    void rowSegment(std::vector<Cell>& row, float xa, float dy, float xb);
-    void radixSortByX(Cell* cells, int n);
-    static void addCell(std::vector<Cell>& row, int x, float area, float cover) {
-        if (!row.empty() && row.back().x == x) {
-            row.back().area += area;
-            row.back().cover += cover;
-            return;
-        }
-        row.push_back({x, area, cover});
+    void rowSegment(float xa, float dy, float xb);
+    void markRange(int from, int to);
+    void touch(int x, float area, float cover) {
+        area_[size_t(x)] += area;
+        cover_[size_t(x)] += cover;
+        touched_[size_t(x >> 6)] |= uint64_t(1) << (x & 63);
+        if (x < rowMin_) rowMin_ = x;
+        if (x > rowMax_) rowMax_ = x;
     }
+    void sweepRow(PixelBuffer& target, int y, const Shader& shader);
 
     int width_ = 0, height_ = 0;
     int minRow_ = 0, maxRow_ = -1;
-    // One list of cells per row of the target, kept between paths: no allocation once grown.
-    std::vector<std::vector<Cell>> rows_;
-    std::vector<Cell> radix_;
-    std::vector<float> run_;
+    int rowMin_ = 0, rowMax_ = -1; // touched cells of the current row
+    // Kept between paths: no allocation once grown. The row accumulators are all zero between rows.
+    std::vector<Edge> edges_, sorted_;
+    std::vector<size_t> active_, rowStart_;
+    std::vector<float> area_, cover_, run_;
+    std::vector<uint64_t> touched_;
 };
 
 } // namespace DGL
