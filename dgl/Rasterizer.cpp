@@ -227,7 +227,37 @@ void compositeRun(PixelBuffer& target, int x, int y, int n, const Cov* cov, floa
     uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
     if (shader.solid) {
         const float alpha = shader.inner[3] * scale;
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time over opaque pixels: the same integer blend as blendPixel (and a = 255 gives
+        // the colour itself), each pixel with its own alpha.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i src = _mm_set_epi16(255, shader.rgb[2], shader.rgb[1], shader.rgb[0], 255,
+                                          shader.rgb[2], shader.rgb[1], shader.rgb[0]);
+        const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+        auto blend2 = [&](__m128i dst, __m128i a) {
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)));
+            v = _mm_add_epi16(v, c127);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+        };
+        for (; i + 4 <= n; i += 4) {
+            uint8_t* p = d + 4 * i;
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
+            const float v[4] = {alpha * float(cov[i]), alpha * float(cov[i + 1]), alpha * float(cov[i + 2]),
+                                alpha * float(cov[i + 3])};
+            // Coverage and alpha lie on 0…1 here, where toByte is v × 255 + 0.5 truncated.
+            const __m128i a32 = _mm_cvttps_epi32(
+                _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+            const __m128i a16 = _mm_packs_epi32(a32, a32);
+            const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
+            const __m128i lo = blend2(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(pairs, pairs));
+            const __m128i hi = blend2(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(pairs, pairs));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < n; ++i) {
             const int a = toByte(alpha * float(cov[i]));
             if (a == 255) {
                 d[4 * i] = shader.rgb[0];
@@ -282,6 +312,12 @@ void Rasterizer::begin(int width, int height) {
 void Rasterizer::addEdge(float x0, float y0, float x1, float y1) {
     if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
     if (y0 == y1 || width_ == 0 || height_ == 0) return;
+    const float fw = float(width_), fh = float(height_);
+    if (x0 >= 0.0f && x0 <= fw && x1 >= 0.0f && x1 <= fw && y0 >= 0.0f && y0 <= fh && y1 >= 0.0f &&
+        y1 <= fh) {
+        addClippedEdge(x0, y0, x1, y1); // inside the target: nothing to cut
+        return;
+    }
     const double H = height_, W = width_;
     double ax = x0, ay = y0, bx = x1, by = y1;
     if (std::max(ay, by) <= 0.0 || std::min(ay, by) >= H) return;
