@@ -119,14 +119,14 @@ float Fonts::kerning(int font, int left, int right, float size) const {
     return k == 0 ? 0.0f : float(k) * scaleForSize(font, size);
 }
 
-Fonts::Glyph Fonts::glyph(int font, int glyph, float size, int subpixel) {
+Fonts::Glyph Fonts::glyph(int font, int glyph, float sizeX, float sizeY, int subpixel) {
     Glyph out;
-    if (!(size >= 1.0f / 16.0f) || glyph < 0 || glyph > 0xFFFFFF) return out;
-    if (size > kMaxGlyphSize) size = kMaxGlyphSize;
-    const uint32_t size16 = uint32_t(std::lround(size * 16.0f));
+    if (!(sizeX >= 1.0f / 16.0f) || !(sizeY >= 1.0f / 16.0f) || glyph < 0 || glyph > 0xFFFF) return out;
+    const uint32_t sx16 = uint32_t(std::lround(std::min(sizeX, kMaxGlyphSize) * 16.0f));
+    const uint32_t sy16 = uint32_t(std::lround(std::min(sizeY, kMaxGlyphSize) * 16.0f));
     subpixel &= 3;
-    const uint64_t key = (uint64_t(uint32_t(font) & 0xFF) << 56) | (uint64_t(uint32_t(glyph)) << 32) |
-                         (uint64_t(size16) << 8) | uint64_t(subpixel);
+    const uint64_t key = (uint64_t(uint32_t(font) & 0xFF) << 56) | (uint64_t(uint32_t(glyph)) << 40) |
+                         (uint64_t(sx16) << 24) | (uint64_t(sy16) << 8) | uint64_t(subpixel);
     auto it = impl_->cache.find(key);
     if (it == impl_->cache.end()) {
         if (impl_->pool.size() > kCachePoolLimit) {
@@ -134,16 +134,17 @@ Fonts::Glyph Fonts::glyph(int font, int glyph, float size, int subpixel) {
             impl_->pool.clear();
         }
         const Face& f = impl_->faces[size_t(font)];
-        const float scale = scaleForSize(font, float(size16) / 16.0f);
+        const float scaleX = scaleForSize(font, float(sx16) / 16.0f);
+        const float scaleY = scaleForSize(font, float(sy16) / 16.0f);
         const float shift = float(subpixel) * 0.25f;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
+        stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scaleX, scaleY, shift, 0.0f, &x0, &y0, &x1, &y1);
         CachedGlyph c{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0), impl_->pool.size()};
         const size_t bytes = size_t(c.width) * size_t(c.height);
         if (bytes > 0) {
             impl_->pool.resize(impl_->pool.size() + bytes, 0);
             stbtt_MakeGlyphBitmapSubpixel(&f.info, impl_->pool.data() + c.offset, c.width, c.height, c.width,
-                                          scale, scale, shift, 0.0f, glyph);
+                                          scaleX, scaleY, shift, 0.0f, glyph);
         }
         it = impl_->cache.emplace(key, c).first;
     }

@@ -1,6 +1,6 @@
 // The fonts of one drawing context and the coverage bitmaps of their glyphs. Outlines are read and drawn
 // by stb_truetype; each bitmap is made once per (font, glyph, size in 1/16 px, horizontal position in 1/4
-// px) and kept, so a redrawn frame draws its text from the cache. Main thread only.
+// px, one size per axis) and kept, so a redrawn frame draws its text from the cache. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,9 @@ class Fonts {
         int x0 = 0, y0 = 0, width = 0, height = 0; // box relative to the pen on the baseline
         const uint8_t* coverage = nullptr;         // width × height, valid until the next call
     };
-    // The bitmap of `glyph` at `size` pixels, shifted right by subpixel / 4 pixel (0…3).
-    Glyph glyph(int font, int glyph, float size, int subpixel);
+    // The bitmap of `glyph` at `sizeX` pixels across and `sizeY` pixels high (a squeezed glyph when they
+    // differ), shifted right by subpixel / 4 pixel (0…3).
+    Glyph glyph(int font, int glyph, float sizeX, float sizeY, int subpixel);
 
   private:
     struct Impl;

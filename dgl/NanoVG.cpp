@@ -716,14 +716,23 @@ float NanoVG::text(float x, float y, const char* string, const char* end) {
     if (string == nullptr || !c.textReady(fontScale)) return x;
     if (end == nullptr) end = string + std::strlen(string);
     const Context::State& s = c.state();
-    const float size = s.fontSize * fontScale; // device pixels
-    const float width = c.layout(string, end, size, [](int, float) {}) / fontScale;
+    // Glyphs follow the transform: under one without rotation or shear each axis keeps its own scale (a
+    // squeezed frame squeezes its text); otherwise both take the average scale and only the origin turns.
+    const float* xf = s.xform;
+    float scaleX = fontScale, scaleY = fontScale;
+    if (xf[1] == 0.0f && xf[2] == 0.0f && std::fabs(xf[0]) > 1e-6f) {
+        scaleX = std::fabs(xf[0]);
+        scaleY = std::fabs(xf[3]);
+    }
+    const float size = s.fontSize * scaleX; // device pixels along the line
+    const float width = c.layout(string, end, size, [](int, float) {}) / scaleX;
     const float ux = c.alignedX(x, width);
     const Pt origin = c.device(ux, y + c.verticalOffset(s));
     if (c.target != nullptr) {
         c.shader.prepare(s.fill, s.alpha);
         PixelBuffer& t = *c.target;
         const int baseline = int(std::floor(origin.y + 0.5f));
+        const float sizeY = s.fontSize * scaleY;
         c.layout(string, end, size, [&](int glyph, float pen) {
             const float gx = origin.x + pen;
             int ix = int(std::floor(gx));
@@ -732,7 +741,7 @@ float NanoVG::text(float x, float y, const char* string, const char* end) {
                 ++ix;
                 sub = 0;
             }
-            const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, sub);
+            const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, sizeY, sub);
             if (g.coverage == nullptr) return;
             const int x0 = ix + g.x0, y0 = baseline + g.y0;
             const int cx0 = std::max(x0, 0), cx1 = std::min(x0 + g.width, int(t.width));
@@ -758,7 +767,7 @@ float NanoVG::textBounds(float x, float y, const char* string, const char* end, 
     const float size = s.fontSize * fontScale;
     float minx = 0.0f, maxx = 0.0f;
     const float width = c.layout(string, end, size, [&](int glyph, float pen) {
-        const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, 0);
+        const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, size, 0);
         if (g.width <= 0 || g.height <= 0) return;
         minx = std::min(minx, pen + float(g.x0));
         maxx = std::max(maxx, pen + float(g.x0 + g.width));
