@@ -1,12 +1,16 @@
 # Turns a binary file into a C++ source holding it as a read-only byte block, after checking its size and
-# that it is a RIFF/WAVE image. Run with -DWEJSCIE=… -DWYJSCIE=… -DNAZWA=… -DROZMIAR=….
+# that it is a RIFF/WAVE image (or, with -DMAGIA=…, that its first 12 bytes in hex match that regular
+# expression). Run with -DWEJSCIE=… -DWYJSCIE=… -DNAZWA=… -DROZMIAR=… [-DMAGIA=…].
 file(SIZE "${WEJSCIE}" rozmiar)
 if(NOT rozmiar EQUAL ROZMIAR)
   message(FATAL_ERROR "${WEJSCIE}: ${rozmiar} bytes, expected ${ROZMIAR}")
 endif()
 file(READ "${WEJSCIE}" glowa LIMIT 12 HEX)
-if(NOT glowa MATCHES "^52494646........57415645$")
-  message(FATAL_ERROR "${WEJSCIE} is not a RIFF/WAVE file")
+if(NOT DEFINED MAGIA)
+  set(MAGIA "^52494646........57415645$")
+endif()
+if(NOT glowa MATCHES "${MAGIA}")
+  message(FATAL_ERROR "${WEJSCIE} does not start as expected (${MAGIA})")
 endif()
 file(READ "${WEJSCIE}" hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bajty "${hex}")

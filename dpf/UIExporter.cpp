@@ -1,14 +1,24 @@
 #include "UIExporter.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace DISTRHO {
 
 extern UIServices* d_nextUIServices;
 extern double d_nextUIScaleFactor;
 extern double d_nextUISampleRate;
 
+// A scale factor comes from the system or from DPF_SCALE_FACTOR: anything not a positive finite number
+// counts as 1, and it is capped where an editor of 880 units would need a frame wider than any screen.
+static double usableScaleFactor(double s) {
+    if (!(s > 0.0) || !std::isfinite(s)) return 1.0;
+    return std::min(s, 8.0);
+}
+
 UIExporter::UIExporter(UIServices& services, double scaleFactor, double sampleRate) {
     d_nextUIServices = &services;
-    d_nextUIScaleFactor = scaleFactor;
+    d_nextUIScaleFactor = usableScaleFactor(scaleFactor);
     d_nextUISampleRate = sampleRate;
     ui_.reset(createUI());
     d_nextUIServices = nullptr;

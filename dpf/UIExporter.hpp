@@ -10,8 +10,21 @@
 
 namespace DISTRHO {
 
+// What an editor gets with no window behind it (a headless render, a benchmark): nothing is shown, no dialog
+// opens, edits go nowhere.
+class NoWindowUIServices : public UIServices {
+  public:
+    void editParameter(uint32_t, bool) override {}
+    void setParameterValue(uint32_t, float) override {}
+    void setState(const char*, const char*) override {}
+    bool requestStateFile(const char*) override { return false; }
+    void repaint() override {}
+    void setSize(uint32_t, uint32_t) override {}
+};
+
 class UIExporter {
   public:
+    // `scaleFactor` not positive and finite counts as 1; above 8 it counts as 8.
     UIExporter(UIServices& services, double scaleFactor, double sampleRate);
     ~UIExporter();
 

@@ -1,5 +1,6 @@
 #include "Tembrio.hpp"
 
+#include "StronaDomowa.hpp"
 #include "reverb/Ladowanie.hpp"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ const char* Tembrio::getMaker() const {
     return "Zorvela";
 }
 const char* Tembrio::getHomePage() const {
-    return "https://zorvela.example/tembrio";
+    return stronaDomowa;
 }
 const char* Tembrio::getLicense() const {
     return "Zorvela";

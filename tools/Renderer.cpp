@@ -41,7 +41,8 @@ bool liczbaCalkowita(const std::string& tekst, uint32_t& wynik) {
     return true;
 }
 
-// The reason for a failed file operation, in Polish.
+} // namespace
+
 std::string powodBledu(int kod) {
     switch (kod) {
     case ENOENT:
@@ -63,6 +64,8 @@ std::string powodBledu(int kod) {
         return "błąd systemu nr " + std::to_string(kod);
     }
 }
+
+namespace {
 
 // The Polish noun form that goes with the number n: "1 ramkę", "3 ramki", "5 ramek", "22 ramki".
 const char* odmiana(uint64_t n, const char* jeden, const char* kilka, const char* wiele) {
@@ -523,6 +526,10 @@ bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek fo
         }
     }
 
+    return zapiszPlik(sciezka, b.data(), b.size(), blad);
+}
+
+bool zapiszPlik(const std::string& sciezka, const void* dane, size_t rozmiar, std::string& blad) {
     // Write next to the destination, then rename into place.
     const std::string tymczasowy = sciezka + ".tmp-" + std::to_string(::getpid());
     FILE* f = std::fopen(tymczasowy.c_str(), "wb");
@@ -530,7 +537,7 @@ bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek fo
         blad = "nie można zapisać pliku \"" + sciezka + "\": " + powodBledu(errno);
         return false;
     }
-    const bool zapisane = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    const bool zapisane = std::fwrite(dane, 1, rozmiar, f) == rozmiar;
     const bool zamkniete = std::fclose(f) == 0;
     if (!zapisane || !zamkniete || std::rename(tymczasowy.c_str(), sciezka.c_str()) != 0) {
         const int kod = errno;

@@ -59,6 +59,13 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
 // or corrupt output. False with a Polish message on failure.
 bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad);
 
+// Writes a whole file atomically (a temporary file next to it renamed into place). False with a Polish
+// message on failure.
+bool zapiszPlik(const std::string& sciezka, const void* dane, size_t rozmiar, std::string& blad);
+
+// The reason for a failed file operation (an errno value), in Polish.
+std::string powodBledu(int kod);
+
 // The whole program; returns the exit status.
 int uruchom(const std::vector<std::string>& argumenty);
 

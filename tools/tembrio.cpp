@@ -1,4 +1,6 @@
-// tembrio: runs a WAV file through the Tembrio chain, exactly as the plug-in does in a host.
+// tembrio: runs a WAV file through the Tembrio chain, exactly as the plug-in does in a host, or draws the
+// plug-in's editor window into a PNG (--okno).
+#include "RenderOkna.hpp"
 #include "Renderer.hpp"
 
 #include <string>
@@ -6,5 +8,8 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> argumenty(argv + 1, argv + argc);
+    if (render::czyTrybOkna(argumenty)) return render::uruchomOkno(argumenty);
+    for (const std::string& a : argumenty)
+        if (a == "-h" || a == "--pomoc") return render::uruchomOkno({a});
     return render::uruchom(argumenty);
 }

@@ -1,16 +1,634 @@
 #include "TembrioOkno.hpp"
 
-TembrioOkno::TembrioOkno() : UI(880, 374) {}
+#include "OpisParametru.hpp"
+#include "StronaDomowa.hpp"
+#include "Styl.hpp"
+#include "reverb/Ladowanie.hpp"
 
-void TembrioOkno::onNanoDisplay() {
-    beginPath();
-    rect(0, 0, 880, 374);
-    fillColor(DGL::Color(92, 52, 26));
-    fill();
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using DGL::Color;
+using DGL::NanoVG;
+
+namespace {
+
+constexpr float pi = 3.14159f;
+
+// Angle of a knob value: 0.75π (lower left) at 0, 2.25π (lower right) at 100, clockwise on screen.
+float katWartosci(float v) {
+    return 2.3561926f + 0.04712385f * v;
+}
+constexpr float katPoczatku = 2.3561926f;
+constexpr float katKonca = 7.0685778f;
+
+bool wlaczony(float v) {
+    return v > 0.5f;
 }
 
-void TembrioOkno::parameterChanged(uint32_t, float) {}
+float przytnij(float v) {
+    return std::min(std::max(v, 0.0f), 100.0f);
+}
 
+// Header controls and the source buttons, in design units.
+constexpr float gornaPrzyciskow = 332.0f, dolnaPrzyciskow = 354.0f;
+struct PrzyciskZrodla {
+    const char* tekst;
+    const char* slowo; // value of "poglos_zrodlo"
+    float lewa, szerokosc, srodekTekstu;
+};
+constexpr PrzyciskZrodla przyciskiZrodla[3] = {
+    {"Serafa", "serafa", 672.0f, 52.0f, 698.0f},
+    {"Hall", "hall", 728.0f, 46.0f, 751.0f},
+    {"Wczytaj IR", "plik", 778.0f, 78.0f, 817.0f},
+};
+
+bool naSelektorze(float x, float y) {
+    return x > 330.0f && x < 536.0f && y > 22.0f && y < 48.0f;
+}
+
+// Style-list row under (x, y), or −1.
+int wierszListy(float x, float y) {
+    if (!(x >= 330.0f && x <= 536.0f && y >= 56.0f)) return -1;
+    const float r = (y - 56.0f) * 0.035714287f;
+    return r < 7.0f ? int(r) : -1;
+}
+
+} // namespace
+
+void tekstWartosci(float v, char (&bufor)[16]) {
+    // Host values are stored unclamped: keep the conversion to int defined for any float.
+    const float z = v + 0.5f;
+    int n = 0;
+    if (z >= 2147483520.0f)
+        n = INT_MAX;
+    else if (z <= -2147483648.0f)
+        n = INT_MIN;
+    else if (z == z)
+        n = int(z);
+    std::snprintf(bufor, sizeof bufor, "%d", n);
+}
+
+std::string podpisPliku(const std::string& nazwa) {
+    if (nazwa.size() <= 28) return nazwa;
+    size_t ciecie = 26;
+    // Back over at most three continuation bytes to the start of the letter that byte 26 falls in.
+    for (int i = 0; i < 3 && ciecie > 0 && (uint8_t(nazwa[ciecie]) & 0xC0) == 0x80; ++i)
+        --ciecie;
+    return nazwa.substr(0, ciecie) + "…";
+}
+
+TembrioOkno::TembrioOkno() : UI(880, 374, false) {
+    for (uint32_t i = 0; i < liczbaParametrow; ++i)
+        wartosci[i] = opisyParametrow[i].domyslna;
+    loadSharedResources();
+    const double s = getScaleFactor();
+    if (s > 1.0) setSize(uint32_t(880.0 * s), uint32_t(374.0 * s));
+}
+
+void TembrioOkno::ustawWidok(const Widok& widok) {
+    obrot = widok.obrot;
+    oProgramie = widok.oProgramie;
+    listaOtwarta = widok.listaOtwarta;
+    podswietlonyWiersz = widok.podswietlonyWiersz;
+    repaint();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Values and states
+
+const char* TembrioOkno::zrodloEfektywne() const {
+    switch (::zrodloEfektywne(zrodlo, sciezkaWav)) {
+    case ZrodloPoglosu::sala:
+        return "hall";
+    case ZrodloPoglosu::plik:
+        return "plik";
+    default:
+        return "serafa";
+    }
+}
+
+int TembrioOkno::dopasowanyStyl() const {
+    const char* efektywne = zrodloEfektywne();
+    for (uint32_t k = 0; k < liczbaStylow; ++k) {
+        if (std::strcmp(style[k].zrodlo, efektywne) != 0) continue;
+        bool zgodny = true;
+        for (uint32_t i = 0; i < 22 && zgodny; ++i)
+            zgodny = std::fabs(wartosci[i] - style[k].wartosci[i]) <= 0.5f;
+        if (zgodny) return int(k);
+    }
+    return -1;
+}
+
+void TembrioOkno::edytuj(uint32_t p, float v) {
+    editParameter(p, true);
+    setParameterValue(p, v);
+    editParameter(p, false);
+}
+
+void TembrioOkno::przelacz(uint32_t p) {
+    const float v = wlaczony(wartosci[p]) ? 0.0f : 1.0f;
+    wartosci[p] = v;
+    edytuj(p, v);
+    repaint();
+}
+
+void TembrioOkno::zastosujStyl(int k) {
+    const Styl& s = style[k];
+    for (uint32_t i = 0; i < 22; ++i) {
+        const float v = s.wartosci[i];
+        if (std::fabs(wartosci[i] - v) > 0.001f) {
+            wartosci[i] = v;
+            edytuj(i, v);
+            repaint();
+        }
+    }
+    zrodlo = s.zrodlo;
+    setState("poglos_zrodlo", s.zrodlo);
+    repaint();
+}
+
+void TembrioOkno::wybierzZrodlo(const char* nazwa) {
+    zrodlo = nazwa;
+    setState("poglos_zrodlo", nazwa);
+    repaint();
+}
+
+// Main thread: the host or the processor reports a value.
+void TembrioOkno::parameterChanged(uint32_t index, float value) {
+    if (index >= liczbaParametrow) return;
+    wartosci[index] = value;
+    repaint();
+}
+
+// Main thread: a state reached the editor (from the host, a restored project or the editor's own file
+// request).
+void TembrioOkno::stateChanged(const char* key, const char* value) {
+    if (value == nullptr) value = "";
+    if (std::strcmp(key, "poglos_wav") == 0) {
+        sciezkaWav = value;
+        const size_t ukosnik = sciezkaWav.find_last_of("/\\");
+        nazwaPliku = ukosnik == std::string::npos ? sciezkaWav : sciezkaWav.substr(ukosnik + 1);
+        if (czekaNaPlik && !sciezkaWav.empty()) {
+            czekaNaPlik = false;
+            zrodlo = "plik";
+            setState("poglos_zrodlo", "plik");
+            repaint();
+        }
+    } else if (std::strcmp(key, "poglos_zrodlo") == 0) {
+        zrodlo = value;
+    }
+    repaint();
+}
+
+// Main thread, every 16 ms: the flip follows oProgramie.
+void TembrioOkno::uiIdle() {
+    const float cel = oProgramie ? 1.0f : 0.0f;
+    if (obrot == cel) return;
+    obrot = obrot < cel ? std::min(obrot + 0.07f, cel) : std::max(obrot - 0.07f, cel);
+    repaint();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pointer
+
+float TembrioOkno::szerokoscOkna() const {
+    // A width of 0 (not laid out yet) or beyond any real window falls back to the design width, so neither
+    // the drawing nor the pointer divides by zero or runs off.
+    const uint32_t w = getWidth();
+    return w == 0 || w > 32768 ? 880.0f : float(w);
+}
+
+void TembrioOkno::naProjekt(double px, double py, float& x, float& y) const {
+    const double w = szerokoscOkna();
+    x = float(px * 880.0 / w);
+    y = float(py * 880.0 / w);
+}
+
+int TembrioOkno::galkaPod(float x, float y, bool tylkoNaglowek) const {
+    auto w = [&](float cx, float cy, float r2) {
+        const float dx = x - cx, dy = y - cy;
+        return dx * dx + dy * dy < r2;
+    };
+    if (w(820.0f, 34.0f, 324.0f)) return 22;
+    if (w(676.0f, 34.0f, 324.0f)) return 24;
+    if (tylkoNaglowek) return -1;
+    for (const OpisPanelu& panel : panele)
+        for (int32_t j = 0; j < panel.liczbaGalek; ++j)
+            if (w(panel.srodekX(j), panel.srodekY(), 625.0f)) return panel.galki[j];
+    return -1;
+}
+
+// Main thread: a mouse button went down or up.
+bool TembrioOkno::onMouse(const DISTRHO::MouseEvent& ev) {
+    if (ev.button != 1) return false;
+    if (!ev.press) {
+        if (przeciagany < 0) return false;
+        editParameter(uint32_t(przeciagany), false);
+        przeciagany = -1;
+        return true;
+    }
+    float x, y;
+    naProjekt(ev.pos.x, ev.pos.y, x, y);
+
+    if (listaOtwarta) {
+        listaOtwarta = false;
+        podswietlonyWiersz = -1;
+        const int k = wierszListy(x, y);
+        if (k >= 0) {
+            zastosujStyl(k);
+            return true;
+        }
+        repaint();
+        if (naSelektorze(x, y)) return true;
+    } else if (naSelektorze(x, y)) {
+        listaOtwarta = true;
+        repaint();
+        return true;
+    }
+    // The gear and the selector are apart, so testing the selector first changes nothing.
+    if (x <= 330.0f && (x - 200.0f) * (x - 200.0f) + (y - 35.0f) * (y - 35.0f) < 225.0f) {
+        oProgramie = !oProgramie;
+        repaint();
+        return true;
+    }
+    if (oProgramie) return true; // about page: only the gear and the selector respond
+
+    if (x > 544.0f && x < 600.0f && y > 22.0f && y < 48.0f) {
+        przelacz(23);
+        return true;
+    }
+
+    const uint32_t t0 = czasKlikniecia;
+    czasKlikniecia = ev.time;
+
+    for (const OpisPanelu& panel : panele) {
+        if (x > panel.x + panel.w - 58.0f && x < panel.x + panel.w - 8.0f && y > panel.y + 8.0f &&
+            y < panel.y + 30.0f) {
+            przelacz(uint32_t(panel.przelacznik));
+            return true;
+        }
+    }
+    if (y > gornaPrzyciskow && y < dolnaPrzyciskow) {
+        for (const PrzyciskZrodla& b : przyciskiZrodla) {
+            if (!(x > b.lewa && x < b.lewa + b.szerokosc)) continue;
+            if (std::strcmp(b.slowo, "plik") == 0) {
+                czekaNaPlik = true;
+                requestStateFile("poglos_wav");
+            } else {
+                wybierzZrodlo(b.slowo);
+            }
+            return true;
+        }
+    }
+
+    const int p = galkaPod(x, y, false);
+    if (p < 0) return false;
+    if (uint32_t(ev.time - t0) <= 349u && ostatniKnob == p) {
+        const float v = opisyParametrow[p].domyslna;
+        wartosci[p] = v;
+        edytuj(uint32_t(p), v);
+        repaint();
+        return true;
+    }
+    przeciagany = p;
+    ostatniKnob = p;
+    startY = y;
+    startWartosc = wartosci[p];
+    editParameter(uint32_t(p), true);
+    return true;
+}
+
+// Main thread: the pointer moved.
+bool TembrioOkno::onMotion(const DISTRHO::MotionEvent& ev) {
+    float x, y;
+    naProjekt(ev.pos.x, ev.pos.y, x, y);
+    if (przeciagany >= 0) {
+        const float s = (ev.mod & DISTRHO::kModifierShift) != 0 ? 0.15f : 0.6f;
+        const float v = przytnij(startWartosc + (startY - y) * s);
+        wartosci[przeciagany] = v;
+        setParameterValue(uint32_t(przeciagany), v);
+        repaint();
+        return true;
+    }
+    const int wiersz = listaOtwarta ? wierszListy(x, y) : -1;
+    if (wiersz != podswietlonyWiersz) {
+        podswietlonyWiersz = wiersz;
+        repaint();
+    }
+    return false;
+}
+
+// Main thread: the wheel turned.
+bool TembrioOkno::onScroll(const DISTRHO::ScrollEvent& ev) {
+    if (listaOtwarta) return false;
+    float x, y;
+    naProjekt(ev.pos.x, ev.pos.y, x, y);
+    const int p = galkaPod(x, y, oProgramie);
+    if (p < 0) return false;
+    const float v = przytnij(wartosci[p] + 2.0f * float(ev.delta.y));
+    wartosci[p] = v;
+    edytuj(uint32_t(p), v);
+    repaint();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Drawing
+
+void TembrioOkno::tekst(float x, float y, float rozmiar, int wyrownanie, const Color& kolor, const char* t) {
+    fontSize(rozmiar);
+    textAlign(wyrownanie);
+    fillColor(kolor);
+    text(x, y, t);
+}
+
+// Main thread: draws one whole frame from the fields.
+void TembrioOkno::onNanoDisplay() {
+    const float k = szerokoscOkna() * 0.0011363636f;
+    scale(k, k);
+    fontFace(DGL::NANOVG_DEJAVU_SANS_TTF);
+
+    beginPath();
+    rect(0.0f, 0.0f, 880.0f, 374.0f);
+    fillPaint(linearGradient(0.0f, 0.0f, 0.0f, 374.0f, Color(92, 52, 26), Color(52, 28, 14)));
+    fill();
+
+    // Wood grain.
+    strokeColor(Color(0, 0, 0, 28));
+    strokeWidth(2.0f);
+    for (int i = 0; i < 22; ++i) {
+        const float c = float(24 * i);
+        beginPath();
+        moveTo(0.0f, c + 12.0f);
+        bezierTo(264.0f, c + 4.0f + float(6 * (i % 3)), 528.0f, c + 20.0f - float(8 * (i % 2)), 880.0f,
+                 c + 10.0f);
+        stroke();
+    }
+
+    rysujNaglowek();
+
+    const float c = std::cos(pi * obrot);
+    save();
+    translate(0.0f, 218.0f);
+    scale(1.0f, std::max(0.02f, std::fabs(c)));
+    translate(0.0f, -218.0f);
+    if (c >= 0.0f) {
+        for (const OpisPanelu& panel : panele)
+            rysujPanel(panel);
+        rysujZrodla();
+    } else {
+        rysujOProgramie();
+    }
+    restore();
+
+    if (listaOtwarta) rysujListe();
+}
+
+void TembrioOkno::rysujNaglowek() {
+    beginPath();
+    roundedRect(14.0f, 12.0f, 852.0f, 46.0f, 6.0f);
+    fillPaint(linearGradient(0.0f, 12.0f, 0.0f, 58.0f, Color(120, 74, 38), Color(78, 44, 20)));
+    fill();
+    strokeColor(Color(201, 160, 92, 160));
+    strokeWidth(1.5f);
+    stroke();
+
+    tekst(30.0f, 35.0f, 26.0f, NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE, Color(240, 222, 180), "Tembrio");
+
+    // Gear: 8 teeth of 4 vertices each, turning half a revolution with the flip.
+    beginPath();
+    for (int i = 0; i < 32; ++i) {
+        const float a = pi * obrot + float(i) * 0.19634938f;
+        const float r = (i & 2) == 0 ? 11.5f : 8.5f;
+        const float vx = 200.0f + std::cos(a) * r, vy = 35.0f + std::sin(a) * r;
+        if (i == 0)
+            moveTo(vx, vy);
+        else
+            lineTo(vx, vy);
+    }
+    closePath();
+    fillPaint(oProgramie
+                  ? radialGradient(197.0f, 32.0f, 1.0f, 14.0f, Color(255, 240, 200), Color(216, 170, 90))
+                  : radialGradient(197.0f, 32.0f, 1.0f, 14.0f, Color(240, 222, 180), Color(170, 135, 80)));
+    fill();
+    strokeColor(Color(60, 35, 15));
+    strokeWidth(1.0f);
+    stroke();
+    beginPath();
+    circle(200.0f, 35.0f, 3.8f);
+    fillColor(Color(78, 44, 20));
+    fill();
+
+    // Style selector.
+    beginPath();
+    roundedRect(330.0f, 22.0f, 206.0f, 26.0f, 12.0f);
+    fillPaint(listaOtwarta ? linearGradient(0.0f, 22.0f, 0.0f, 48.0f, Color(150, 100, 52), Color(110, 70, 34))
+                           : linearGradient(0.0f, 22.0f, 0.0f, 48.0f, Color(98, 60, 30), Color(64, 36, 16)));
+    fill();
+    strokeColor(Color(201, 160, 92, 180));
+    strokeWidth(1.2f);
+    stroke();
+    tekst(342.0f, 35.5f, 12.0f, NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE, Color(201, 180, 140),
+          "Ustawienie:");
+    const int s = dopasowanyStyl();
+    tekst(414.0f, 35.5f, 13.0f, NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE, Color(240, 222, 180),
+          s >= 0 ? style[s].nazwa : "Własne");
+    tekst(524.0f, 36.0f, 13.0f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE, Color(216, 180, 106),
+          listaOtwarta ? "▴" : "▾");
+
+    // "Suchy".
+    const bool suchy = wlaczony(wartosci[23]);
+    beginPath();
+    roundedRect(544.0f, 22.0f, 56.0f, 26.0f, 13.0f);
+    fillColor(suchy ? Color(216, 180, 106, 200) : Color(60, 45, 35));
+    fill();
+    tekst(572.0f, 35.5f, 11.5f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE,
+          suchy ? Color(40, 20, 8) : Color(200, 180, 150), "Suchy");
+
+    rysujGalkeNaglowka(676.0f, "Efekt", 24);
+    rysujGalkeNaglowka(820.0f, "Głośność", 22);
+}
+
+void TembrioOkno::rysujGalkeNaglowka(float cx, const char* etykieta, uint32_t p) {
+    const float v = wartosci[p];
+    tekst(cx - 26.0f, 34.0f, 14.0f, NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_MIDDLE, Color(240, 222, 180),
+          etykieta);
+
+    beginPath();
+    circle(cx, 34.0f, 13.0f);
+    fillPaint(radialGradient(cx - 4.0f, 30.0f, 1.0f, 15.6f, Color(255, 250, 232), Color(200, 182, 138)));
+    fill();
+
+    const float a = katWartosci(v);
+    beginPath();
+    moveTo(cx + std::cos(a) * 3.0f, 34.0f + std::sin(a) * 3.0f);
+    lineTo(cx + std::cos(a) * 11.0f, 34.0f + std::sin(a) * 11.0f);
+    lineCap(NanoVG::BUTT);
+    strokeColor(Color(90, 30, 20));
+    strokeWidth(2.5f);
+    stroke();
+
+    char bufor[16];
+    tekstWartosci(v, bufor);
+    tekst(cx + 18.0f, 34.0f, 12.0f, NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE, Color(200, 180, 150), bufor);
+}
+
+void TembrioOkno::rysujPanel(const OpisPanelu& panel) {
+    const float x = panel.x, y = panel.y, w = panel.w, h = panel.h;
+    const bool wl = wlaczony(wartosci[panel.przelacznik]);
+
+    beginPath();
+    roundedRect(x, y, w, h, 10.0f);
+    fillColor(Color(28, 16, 8, 200));
+    fill();
+    strokeColor(wl ? Color(201, 160, 92, 140) : Color(90, 70, 50, 120));
+    strokeWidth(1.2f);
+    stroke();
+
+    tekst(x + 14.0f, y + 19.0f, 15.0f, NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE,
+          wl ? Color(216, 180, 106) : Color(140, 120, 95), panel.tytul);
+
+    beginPath();
+    roundedRect(x + w - 56.0f, y + 9.0f, 46.0f, 20.0f, 10.0f);
+    fillColor(wl ? Color(120, 190, 110) : Color(60, 45, 35));
+    fill();
+    beginPath();
+    circle(wl ? x + w - 20.0f : x + w - 46.0f, y + 19.0f, 8.0f);
+    fillColor(Color(243, 234, 214));
+    fill();
+
+    for (int32_t j = 0; j < panel.liczbaGalek; ++j)
+        rysujGalke(panel.srodekX(j), panel.srodekY(), y, panel.etykiety[j], uint32_t(panel.galki[j]), wl);
+}
+
+void TembrioOkno::rysujGalke(float cx, float cy, float yPanelu, const char* etykieta, uint32_t p,
+                             bool aktywna) {
+    const float v = wartosci[p];
+    const float a = katWartosci(v);
+    lineCap(NanoVG::BUTT);
+
+    beginPath();
+    arc(cx, cy, 21.0f, katPoczatku, katKonca, NanoVG::CW);
+    strokeColor(Color(20, 10, 4));
+    strokeWidth(3.5f);
+    stroke();
+
+    beginPath();
+    arc(cx, cy, 21.0f, katPoczatku, a, NanoVG::CW);
+    strokeColor(aktywna ? Color(216, 180, 106) : Color(110, 95, 75));
+    stroke();
+
+    beginPath();
+    circle(cx, cy, 17.0f);
+    fillPaint(
+        aktywna
+            ? radialGradient(cx - 5.1f, cy - 5.95f, 2.0f, 20.4f, Color(255, 250, 232), Color(200, 182, 138))
+            : radialGradient(cx - 5.1f, cy - 5.95f, 2.0f, 20.4f, Color(150, 135, 110), Color(90, 78, 60)));
+    fill();
+    strokeColor(Color(40, 20, 8));
+    strokeWidth(1.2f);
+    stroke();
+
+    beginPath();
+    moveTo(cx + std::cos(a) * 4.25f, cy + std::sin(a) * 4.25f);
+    lineTo(cx + std::cos(a) * 14.45f, cy + std::sin(a) * 14.45f);
+    strokeColor(Color(90, 30, 20));
+    strokeWidth(2.5f);
+    lineCap(NanoVG::ROUND);
+    stroke();
+    lineCap(NanoVG::BUTT);
+
+    tekst(cx, yPanelu + 83.0f, 12.0f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_TOP,
+          aktywna ? Color(240, 222, 180) : Color(150, 135, 110), etykieta);
+    char bufor[16];
+    tekstWartosci(v, bufor);
+    tekst(cx, yPanelu + 98.0f, 10.5f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_TOP, Color(200, 180, 150), bufor);
+}
+
+void TembrioOkno::rysujZrodla() {
+    const char* efektywne = zrodloEfektywne();
+    for (const PrzyciskZrodla& b : przyciskiZrodla) {
+        const bool wybrany = std::strcmp(b.slowo, efektywne) == 0;
+        beginPath();
+        roundedRect(b.lewa, gornaPrzyciskow, b.szerokosc, 22.0f, 11.0f);
+        fillColor(wybrany ? Color(216, 180, 106, 200) : Color(60, 45, 35));
+        fill();
+        tekst(b.srodekTekstu, 343.5f, 11.5f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE,
+              wybrany ? Color(40, 20, 8) : Color(200, 180, 150), b.tekst);
+    }
+
+    std::string podpis;
+    if (std::strcmp(efektywne, "hall") == 0)
+        podpis = "Serafa · hall";
+    else if (std::strcmp(efektywne, "plik") == 0)
+        podpis = podpisPliku(nazwaPliku);
+    if (!podpis.empty())
+        tekst(764.0f, 323.0f, 10.5f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE, Color(200, 180, 150),
+              podpis.c_str());
+}
+
+void TembrioOkno::rysujOProgramie() {
+    const std::string adres = std::string(stronaDomowa) + "  ·  zbudowano na DPF (DISTRHO Plugin Framework)";
+    const struct {
+        float y, rozmiar;
+        Color kolor;
+        const char* tekst;
+    } wiersze[] = {
+        {108.0f, 30.0f, Color(240, 222, 180), "Tembrio"},
+        {138.0f, 12.5f, Color(201, 180, 140), "efekty do wokalu  ·  wersja 1.2.0  ·  VST3"},
+        {176.0f, 13.0f, Color(216, 190, 140), "Tor jak w studiu:"},
+        {199.0f, 13.5f, Color(240, 222, 180),
+         "korektor → de-esser → kompresor → ciepło → dubler → echo → pogłos"},
+        {224.0f, 12.0f, Color(201, 180, 140),
+         "Pogłos: Serafa (wyliczony kościół) · Hall (nagranie sali) · Wczytaj IR (Twoje nagranie WAV)"},
+        {246.0f, 12.0f, Color(201, 180, 140),
+         "gotowe style: hip-hop, disco / pop, opera, ballada, rock, schola / kościół"},
+        {292.0f, 22.0f, Color(240, 222, 180), "Zorvela"},
+        {318.0f, 11.0f, Color(201, 180, 140), adres.c_str()},
+        {346.0f, 10.5f, Color(180, 150, 110), "kliknij koło zębate, żeby wrócić"},
+    };
+    for (const auto& w : wiersze)
+        tekst(440.0f, w.y, w.rozmiar, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE, w.kolor, w.tekst);
+}
+
+void TembrioOkno::rysujListe() {
+    const int c = dopasowanyStyl();
+
+    beginPath();
+    roundedRect(328.0f, 56.0f, 210.0f, 208.0f, 9.0f);
+    fillColor(Color(0, 0, 0, 110));
+    fill();
+
+    beginPath();
+    roundedRect(330.0f, 52.0f, 206.0f, 204.0f, 8.0f);
+    fillColor(Color(44, 24, 10, 250));
+    fill();
+    strokeColor(Color(201, 160, 92, 180));
+    strokeWidth(1.2f);
+    stroke();
+
+    for (int k = 0; k < int(liczbaStylow); ++k) {
+        const float yk = 70.0f + 28.0f * float(k);
+        const bool biezacy = k == c;
+        if (k == podswietlonyWiersz || biezacy) {
+            beginPath();
+            roundedRect(334.0f, 56.0f + 28.0f * float(k), 198.0f, 26.0f, 6.0f);
+            fillColor(biezacy ? Color(216, 180, 106, 200) : Color(120, 80, 40, 160));
+            fill();
+        }
+        tekst(346.0f, yk, 13.5f, NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE,
+              biezacy ? Color(40, 20, 8) : Color(240, 222, 180), style[k].nazwa);
+        tekst(522.0f, yk, 10.5f, NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_MIDDLE,
+              biezacy ? Color(60, 34, 14) : Color(180, 160, 125),
+              std::strcmp(style[k].zrodlo, "hall") == 0 ? "Hall" : "Serafa");
+    }
+}
+
+// Main thread: the framework's editor-creation entry.
 DISTRHO::UI* DISTRHO::createUI() {
     return new TembrioOkno();
 }

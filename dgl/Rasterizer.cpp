@@ -1,0 +1,524 @@
+#include "Rasterizer.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace DGL {
+
+namespace {
+
+inline int toByte(float v) noexcept {
+    if (!(v > 0.0f)) return 0; // also NaN
+    if (v >= 1.0f) return 255;
+    return static_cast<int>(v * 255.0f + 0.5f);
+}
+
+// Source-over of a straight colour (s, 0…255) with alpha `a` (1…255) onto a straight-alpha pixel, rounded to
+// nearest. An opaque pixel stays opaque.
+inline void blendPixel(uint8_t* d, int sr, int sg, int sb, int a) noexcept {
+    const int da = d[3];
+    const int ia = 255 - a;
+    if (da == 255) {
+        d[0] = static_cast<uint8_t>((sr * a + d[0] * ia + 127) / 255);
+        d[1] = static_cast<uint8_t>((sg * a + d[1] * ia + 127) / 255);
+        d[2] = static_cast<uint8_t>((sb * a + d[2] * ia + 127) / 255);
+        return;
+    }
+    // Out alpha times 255; colours weighted by their alphas and divided by it.
+    const int ao = a * 255 + da * ia;
+    const int wd = da * ia;
+    const int ws = a * 255;
+    d[0] = static_cast<uint8_t>((sr * ws + d[0] * wd + ao / 2) / ao);
+    d[1] = static_cast<uint8_t>((sg * ws + d[1] * wd + ao / 2) / ao);
+    d[2] = static_cast<uint8_t>((sb * ws + d[2] * wd + ao / 2) / ao);
+    d[3] = static_cast<uint8_t>((ao + 127) / 255);
+}
+
+} // namespace
+
+void Shader::blendAt(uint8_t* d, float t, float coverage) const {
+    uint8_t rgb[3];
+    const int a = toByte(colorAt(t, rgb) * coverage);
+    if (a == 255) {
+        d[0] = rgb[0];
+        d[1] = rgb[1];
+        d[2] = rgb[2];
+        d[3] = 255;
+    } else if (a > 0) {
+        blendPixel(d, rgb[0], rgb[1], rgb[2], a);
+    }
+}
+
+void Shader::prepare(const Paint& p, float globalAlpha) {
+    const float* t = p.xform;
+    const double det = double(t[0]) * t[3] - double(t[2]) * t[1];
+    if (std::fabs(det) < 1e-12 || !std::isfinite(det)) {
+        const float id[6] = {1, 0, 0, 1, 0, 0};
+        std::memcpy(inverse, id, sizeof inverse);
+    } else {
+        const double inv = 1.0 / det;
+        inverse[0] = float(t[3] * inv);
+        inverse[2] = float(-t[2] * inv);
+        inverse[4] = float((double(t[2]) * t[5] - double(t[3]) * t[4]) * inv);
+        inverse[1] = float(-t[1] * inv);
+        inverse[3] = float(t[0] * inv);
+        inverse[5] = float((double(t[1]) * t[4] - double(t[0]) * t[5]) * inv);
+    }
+    extent[0] = p.extent[0];
+    extent[1] = p.extent[1];
+    radius = p.radius;
+    feather = p.feather > 0.0f ? p.feather : 1.0f;
+    const Color* cs[2] = {&p.innerColor, &p.outerColor};
+    float* outs[2] = {inner, outer};
+    for (int i = 0; i < 2; ++i) {
+        outs[i][0] = std::clamp(cs[i]->red, 0.0f, 1.0f);
+        outs[i][1] = std::clamp(cs[i]->green, 0.0f, 1.0f);
+        outs[i][2] = std::clamp(cs[i]->blue, 0.0f, 1.0f);
+        outs[i][3] = std::clamp(cs[i]->alpha * std::clamp(globalAlpha, 0.0f, 1.0f), 0.0f, 1.0f);
+        for (int k = 0; k < 4; ++k)
+            if (!(outs[i][k] == outs[i][k])) outs[i][k] = 0.0f; // NaN
+    }
+    solid = std::memcmp(inner, outer, sizeof inner) == 0;
+    for (int k = 0; k < 3; ++k) {
+        base255[k] = inner[k] * 255.0f + 0.5f;
+        step255[k] = (outer[k] - inner[k]) * 255.0f;
+    }
+    radial = extent[0] == radius && extent[1] == radius;
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = static_cast<uint8_t>(toByte(inner[k]));
+}
+
+double Shader::positionAt(int x, int y) const {
+    const double px = x + 0.5, py = y + 0.5;
+    const double u = inverse[0] * px + inverse[2] * py + inverse[4];
+    const double v = inverse[1] * px + inverse[3] * py + inverse[5];
+    // Signed distance to the rounded rectangle of the paint's extent and radius.
+    const double dx = std::fabs(u) - (extent[0] - radius), dy = std::fabs(v) - (extent[1] - radius);
+    const double mx = std::max(dx, 0.0), my = std::max(dy, 0.0);
+    const double sd = std::min(std::max(dx, dy), 0.0) + std::sqrt(mx * mx + my * my) - radius;
+    return (sd + feather * 0.5) / feather;
+}
+
+namespace {
+
+// x / 255 rounded down, exact for 0 ≤ x ≤ 65152 (the largest blend sum).
+inline int div255(int x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// Source-over of one colour with alpha `alpha` onto n pixels. Over opaque pixels the result is
+// (s a + d (255 − a) + 127) / 255 per channel, the alpha channel included (255 stays 255); four opaque
+// pixels at a time go through SSE2 with the same integer arithmetic.
+void fillSolid(uint8_t* d, int n, const uint8_t rgb[3], float alpha) {
+    const int a = toByte(alpha);
+    if (a <= 0) return;
+    if (a == 255) {
+        const uint8_t px[4] = {rgb[0], rgb[1], rgb[2], 255};
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i four = _mm_set1_epi32(int(word));
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), four);
+#endif
+        for (; i < n; ++i)
+            std::memcpy(d + 4 * i, &word, 4);
+        return;
+    }
+    const int ia = 255 - a;
+    const int k[4] = {rgb[0] * a + 127, rgb[1] * a + 127, rgb[2] * a + 127, 255 * a + 127};
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i mul = _mm_set1_epi16(short(ia));
+    const __m128i add = _mm_set_epi16(short(k[3]), short(k[2]), short(k[1]), short(k[0]), short(k[3]),
+                                      short(k[2]), short(k[1]), short(k[0]));
+    const __m128i one = _mm_set1_epi16(1);
+    auto blend8 = [&](__m128i v) {
+        v = _mm_add_epi16(_mm_mullo_epi16(v, mul), add);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        uint8_t* p = d + 4 * i;
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
+        const __m128i lo = blend8(_mm_unpacklo_epi8(px, zero));
+        const __m128i hi = blend8(_mm_unpackhi_epi8(px, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (uint8_t* p = d + 4 * i; i < n; ++i, p += 4) {
+        if (p[3] == 255) {
+            for (int c = 0; c < 4; ++c)
+                p[c] = static_cast<uint8_t>(div255(k[c] + p[c] * ia));
+        } else {
+            blendPixel(p, rgb[0], rgb[1], rgb[2], a);
+        }
+    }
+}
+
+} // namespace
+
+bool Shader::affineRun(int x, int y, int n, double& t0, double& dt) const {
+    // Paint coordinates at the first and the last pixel centre of the run.
+    const double px = x + 0.5, py = y + 0.5, qx = px + (n - 1);
+    const double u0 = inverse[0] * px + inverse[2] * py + inverse[4];
+    const double v0 = inverse[1] * px + inverse[3] * py + inverse[5];
+    const double u1 = inverse[0] * qx + inverse[2] * py + inverse[4];
+    const double v1 = inverse[1] * qx + inverse[3] * py + inverse[5];
+    const double ex = extent[0] - radius, ey = extent[1] - radius;
+    const double dx0 = std::fabs(u0) - ex, dx1 = std::fabs(u1) - ex;
+    const double dy0 = std::fabs(v0) - ey, dy1 = std::fabs(v1) - ey;
+    // dx = |u| − ex and dy = |v| − ey are convex along the run (affine where u, v keep their sign), so their
+    // largest values are at its ends. Where one stays ≤ 0 and below the other, the distance is the other
+    // one all along (minus the radius): affine when that one's coordinate keeps its sign.
+    double d0, d1;
+    if ((v0 < 0.0) == (v1 < 0.0) && std::max(dx0, dx1) <= 0.0 && std::min(dy0, dy1) >= std::max(dx0, dx1)) {
+        d0 = dy0;
+        d1 = dy1;
+    } else if ((u0 < 0.0) == (u1 < 0.0) && std::max(dy0, dy1) <= 0.0 &&
+               std::min(dx0, dx1) >= std::max(dy0, dy1)) {
+        d0 = dx0;
+        d1 = dx1;
+    } else {
+        return false;
+    }
+    t0 = (d0 - radius + feather * 0.5) / feather;
+    dt = n > 1 ? ((d1 - radius + feather * 0.5) / feather - t0) / (n - 1) : 0.0;
+    return true;
+}
+
+namespace {
+
+// Calls f(i, t) with the gradient position at each of the n pixel centres of row y from x.
+template <class F> void forEachPosition(const Shader& sh, int x, int y, int n, F&& f) {
+    double t0, dt;
+    if (sh.affineRun(x, y, n, t0, dt)) {
+        for (int i = 0; i < n; ++i)
+            f(i, float(t0 + dt * i));
+    } else if (sh.radial) {
+        // Circle: the distance from the centre, in single precision with the coordinates stepped per pixel.
+        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+        const float u0 = sh.inverse[0] * px + sh.inverse[2] * py + sh.inverse[4];
+        const float v0 = sh.inverse[1] * px + sh.inverse[3] * py + sh.inverse[5];
+        const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
+        for (int i = 0; i < n; ++i) {
+            const float u = u0 + sh.inverse[0] * float(i), v = v0 + sh.inverse[1] * float(i);
+            f(i, (std::sqrt(u * u + v * v) + shift) * inv);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            f(i, float(sh.positionAt(x + i, y)));
+    }
+}
+
+// Composes n pixels, pixel i with coverage cov[i] × scale.
+template <class Cov>
+void compositeRun(PixelBuffer& target, int x, int y, int n, const Cov* cov, float scale,
+                  const Shader& shader) {
+    uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
+    if (shader.solid) {
+        const float alpha = shader.inner[3] * scale;
+        int i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time over opaque pixels: the same integer blend as blendPixel (and a = 255 gives
+        // the colour itself), each pixel with its own alpha.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i src = _mm_set_epi16(255, shader.rgb[2], shader.rgb[1], shader.rgb[0], 255,
+                                          shader.rgb[2], shader.rgb[1], shader.rgb[0]);
+        const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+        auto blend2 = [&](__m128i dst, __m128i a) {
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)));
+            v = _mm_add_epi16(v, c127);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+        };
+        for (; i + 4 <= n; i += 4) {
+            uint8_t* p = d + 4 * i;
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
+            const float v[4] = {alpha * float(cov[i]), alpha * float(cov[i + 1]), alpha * float(cov[i + 2]),
+                                alpha * float(cov[i + 3])};
+            // Coverage and alpha lie on 0…1 here, where toByte is v × 255 + 0.5 truncated.
+            const __m128i a32 = _mm_cvttps_epi32(
+                _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+            const __m128i a16 = _mm_packs_epi32(a32, a32);
+            const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
+            const __m128i lo = blend2(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(pairs, pairs));
+            const __m128i hi = blend2(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(pairs, pairs));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < n; ++i) {
+            const int a = toByte(alpha * float(cov[i]));
+            if (a == 255) {
+                d[4 * i] = shader.rgb[0];
+                d[4 * i + 1] = shader.rgb[1];
+                d[4 * i + 2] = shader.rgb[2];
+                d[4 * i + 3] = 255;
+            } else if (a > 0) {
+                blendPixel(d + 4 * i, shader.rgb[0], shader.rgb[1], shader.rgb[2], a);
+            }
+        }
+        return;
+    }
+    forEachPosition(shader, x, y, n, [&](int i, float t) {
+        if (cov[i] != 0) shader.blendAt(d + 4 * i, t, float(cov[i]) * scale);
+    });
+}
+
+} // namespace
+
+void compositeSpan(PixelBuffer& target, int x, int y, int n, float coverage, const Shader& shader) {
+    uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
+    if (shader.solid) {
+        fillSolid(d, n, shader.rgb, shader.inner[3] * coverage);
+        return;
+    }
+    double t0, dt;
+    if (shader.affineRun(x, y, n, t0, dt)) {
+        const double t1 = t0 + dt * (n - 1);
+        if (dt == 0.0 || (t0 <= 0.0 && t1 <= 0.0) || (t0 >= 1.0 && t1 >= 1.0)) {
+            // One colour along the whole run (a gradient across it, or beyond its ends).
+            uint8_t rgb[3];
+            const float alpha = shader.colorAt(float(t0), rgb);
+            fillSolid(d, n, rgb, alpha * coverage);
+            return;
+        }
+    }
+    forEachPosition(shader, x, y, n, [&](int i, float t) { shader.blendAt(d + 4 * i, t, coverage); });
+}
+
+void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask, const Shader& shader) {
+    compositeRun(target, x, y, n, mask, 1.0f / 255.0f, shader);
+}
+
+void Rasterizer::begin(int width, int height) {
+    edges_.clear();
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    minRow_ = INT_MAX;
+    maxRow_ = -1;
+}
+
+void Rasterizer::addEdge(float x0, float y0, float x1, float y1) {
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
+    if (y0 == y1 || width_ == 0 || height_ == 0) return;
+    const float fw = float(width_), fh = float(height_);
+    if (x0 >= 0.0f && x0 <= fw && x1 >= 0.0f && x1 <= fw && y0 >= 0.0f && y0 <= fh && y1 >= 0.0f &&
+        y1 <= fh) {
+        addClippedEdge(x0, y0, x1, y1); // inside the target: nothing to cut
+        return;
+    }
+    const double H = height_, W = width_;
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if (std::max(ay, by) <= 0.0 || std::min(ay, by) >= H) return;
+    // Rows outside the target take no part: cut the edge to 0 ≤ y ≤ H.
+    const double dxdy = (bx - ax) / (by - ay);
+    auto clipY = [&](double& px, double& py) {
+        if (py < 0.0) {
+            px = ax + (0.0 - ay) * dxdy;
+            py = 0.0;
+        } else if (py > H) {
+            px = ax + (H - ay) * dxdy;
+            py = H;
+        }
+    };
+    double cax = ax, cay = ay, cbx = bx, cby = by;
+    clipY(cax, cay);
+    clipY(cbx, cby);
+    // Left of the target the edge still covers every pixel to its right: it becomes a vertical edge at x = 0.
+    // Right of it, it touches no pixel of the target. Split at both borders and clamp the pieces.
+    double ts[4] = {0.0, 0.0, 0.0, 1.0};
+    int nt = 1;
+    const double dx = cbx - cax;
+    if (dx != 0.0) {
+        for (double border : {0.0, W}) {
+            const double t = (border - cax) / dx;
+            if (t > 0.0 && t < 1.0) ts[nt++] = t;
+        }
+        if (nt == 3 && ts[1] > ts[2]) std::swap(ts[1], ts[2]);
+    }
+    ts[nt] = 1.0;
+    const double dy = cby - cay;
+    auto at = [&](double t, double& px, double& py) {
+        px = t == 0.0 ? cax : (t == 1.0 ? cbx : cax + dx * t);
+        py = t == 0.0 ? cay : (t == 1.0 ? cby : cay + dy * t);
+        px = std::clamp(px, 0.0, W);
+    };
+    for (int i = 0; i < nt; ++i) {
+        double px0, py0, px1, py1;
+        at(ts[i], px0, py0);
+        at(ts[i + 1], px1, py1);
+        if (px0 >= W && px1 >= W) continue;
+        addClippedEdge(float(px0), float(py0), float(px1), float(py1));
+    }
+}
+
+void Rasterizer::addClippedEdge(float x0, float y0, float x1, float y1) {
+    float dir = 1.0f;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1.0f;
+    }
+    if (!(y0 < y1)) return;
+    const int r0 = static_cast<int>(y0);
+    const int r1 = std::min(static_cast<int>(std::ceil(y1)) - 1, height_ - 1);
+    if (r1 < r0) return;
+    if (r0 < minRow_) minRow_ = r0;
+    if (r1 > maxRow_) maxRow_ = r1;
+    edges_.push_back({x0, y0, x1, y1, (x1 - x0) / (y1 - y0), dir, r0});
+}
+
+// One piece of an edge inside the current row, from x = xa to x = xb, of signed height `dy`. Each pixel
+// column it crosses gets the piece's height there (`cover`) and the part of that height times the covered
+// width to the right of the piece within the pixel (`area`).
+void Rasterizer::rowSegment(float xa, float dy, float xb) {
+    if (xa > xb) std::swap(xa, xb);
+    const int c0 = static_cast<int>(xa), c1 = static_cast<int>(xb);
+    if (c0 == c1) {
+        touch(c0, dy * (1.0f - ((xa + xb) * 0.5f - float(c0))), dy);
+        return;
+    }
+    const float k = dy / (xb - xa); // height per unit of x
+    const float xe = float(c0 + 1);
+    const float d0 = k * (xe - xa);
+    touch(c0, d0 * (1.0f - ((xa + xe) * 0.5f - float(c0))), d0);
+    const float half = k * 0.5f;
+    for (int c = c0 + 1; c < c1; ++c) {
+        area_[size_t(c)] += half;
+        cover_[size_t(c)] += k;
+    }
+    markRange(c0 + 1, c1);
+    const float fx = xb - float(c1);
+    const float d1 = k * fx;
+    if (d1 != 0.0f) touch(c1, d1 * (1.0f - fx * 0.5f), d1);
+}
+
+void Rasterizer::markRange(int from, int to) { // cells [from, to)
+    if (from >= to) return;
+    if (from < rowMin_) rowMin_ = from;
+    if (to - 1 > rowMax_) rowMax_ = to - 1;
+    int w = from >> 6;
+    const int last = (to - 1) >> 6;
+    uint64_t mask = ~uint64_t(0) << (from & 63);
+    for (; w < last; ++w) {
+        touched_[size_t(w)] |= mask;
+        mask = ~uint64_t(0);
+    }
+    const int top = ((to - 1) & 63) + 1;
+    touched_[size_t(w)] |= mask & (top == 64 ? ~uint64_t(0) : (uint64_t(1) << top) - 1);
+}
+
+void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
+    if (maxRow_ < minRow_ || edges_.empty()) return;
+    const size_t cells = size_t(width_) + 1; // x = width: edges clamped to the right border
+    if (area_.size() < cells) {
+        area_.assign(cells, 0.0f);
+        cover_.assign(cells, 0.0f);
+        touched_.assign((cells + 63) / 64, 0);
+        run_.resize(cells);
+    }
+    // Edges by first row; the active ones are walked row by row into one row of accumulators.
+    // Counting sort by first row (stable: the same order every run).
+    const size_t rows = size_t(maxRow_ - minRow_) + 1;
+    rowStart_.assign(rows + 1, 0);
+    for (const Edge& e : edges_)
+        ++rowStart_[size_t(e.row - minRow_) + 1];
+    for (size_t r = 0; r < rows; ++r)
+        rowStart_[r + 1] += rowStart_[r];
+    sorted_.resize(edges_.size());
+    for (const Edge& e : edges_)
+        sorted_[rowStart_[size_t(e.row - minRow_)]++] = e;
+    active_.clear();
+    size_t next = 0;
+    for (int y = minRow_; y <= maxRow_; ++y) {
+        for (; next < sorted_.size() && sorted_[next].row <= y; ++next)
+            active_.push_back(next);
+        if (active_.empty()) {
+            if (next < sorted_.size()) y = sorted_[next].row - 1;
+            continue;
+        }
+        rowMin_ = INT_MAX;
+        rowMax_ = -1;
+        const float top = float(y), bottom = float(y + 1), W = float(width_);
+        for (size_t i = 0; i < active_.size();) {
+            const Edge& e = sorted_[active_[i]];
+            const float ya = std::max(e.y0, top), yb = std::min(e.y1, bottom);
+            if (yb > ya) {
+                float xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.dxdy;
+                float xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.dxdy;
+                rowSegment(std::clamp(xa, 0.0f, W), (yb - ya) * e.dir, std::clamp(xb, 0.0f, W));
+            }
+            if (e.y1 <= bottom) {
+                active_[i] = active_.back();
+                active_.pop_back();
+            } else {
+                ++i;
+            }
+        }
+        if (rowMax_ >= 0) sweepRow(target, y, shader);
+    }
+    edges_.clear();
+    minRow_ = INT_MAX;
+    maxRow_ = -1;
+}
+
+// Sums the row's cells from left to right (found through the touched bits, so in order without sorting),
+// composes them, and leaves the accumulators cleared.
+void Rasterizer::sweepRow(PixelBuffer& target, int y, const Shader& shader) {
+    // Edge pixels next to each other are composed as one run with their own coverages; the pixels between
+    // cells share one coverage and are composed as a span.
+    int runStart = 0, runLength = 0;
+    auto flush = [&]() {
+        if (runLength > 0) compositeRun(target, runStart, y, runLength, run_.data(), 1.0f, shader);
+        runLength = 0;
+    };
+    float acc = 0.0f;
+    int previous = -1;
+    const int firstWord = rowMin_ >> 6, lastWord = rowMax_ >> 6;
+    for (int w = firstWord; w <= lastWord; ++w) {
+        uint64_t bits = touched_[size_t(w)];
+        touched_[size_t(w)] = 0;
+        while (bits != 0) {
+            const int x = (w << 6) + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            const float area = area_[size_t(x)], cover = cover_[size_t(x)];
+            area_[size_t(x)] = 0.0f;
+            cover_[size_t(x)] = 0.0f;
+            if (x >= width_) continue;
+            if (previous >= 0 && x > previous + 1) {
+                const float span = std::min(std::fabs(acc), 1.0f);
+                if (span > 0.5f / 255.0f) {
+                    flush();
+                    compositeSpan(target, previous + 1, y, x - previous - 1, span, shader);
+                }
+            }
+            const float here = std::min(std::fabs(acc + area), 1.0f);
+            if (runLength > 0 && runStart + runLength != x) flush();
+            if (runLength == 0) runStart = x;
+            run_[size_t(runLength++)] = here;
+            acc += cover;
+            previous = x;
+        }
+    }
+    if (previous >= 0 && previous + 1 < width_) {
+        const float span = std::min(std::fabs(acc), 1.0f);
+        if (span > 0.5f / 255.0f) {
+            flush();
+            compositeSpan(target, previous + 1, y, width_ - previous - 1, span, shader);
+        }
+    }
+    flush();
+}
+
+} // namespace DGL
