@@ -14,8 +14,16 @@ namespace DISTRHO {
 
 namespace {
 
-std::vector<Vst3Component*> sDeferredComponents;
-std::vector<Vst3Controller*> sDeferredControllers;
+// Objects whose destruction waits for a factory release (main thread). Made at the first deferral and never
+// freed, so a release during the process's static destruction still finds them.
+std::vector<Vst3Component*>& deferredComponents() {
+    static auto* const list = new std::vector<Vst3Component*>();
+    return *list;
+}
+std::vector<Vst3Controller*>& deferredControllers() {
+    static auto* const list = new std::vector<Vst3Controller*>();
+    return *list;
+}
 
 // Copies at most size - 1 bytes and closes with NUL.
 void copyText(char* dst, const char* src, size_t size) {
@@ -151,20 +159,20 @@ v3::tresult Vst3Factory::setHostContext(v3::FUnknown* context) {
 }
 
 void Vst3Factory::deferDestruction(Vst3Component* component) {
-    sDeferredComponents.push_back(component);
+    deferredComponents().push_back(component);
 }
 
 void Vst3Factory::deferDestruction(Vst3Controller* controller) {
-    sDeferredControllers.push_back(controller);
+    deferredControllers().push_back(controller);
 }
 
 void Vst3Factory::destroyDeferred() {
-    for (Vst3Component* component : sDeferredComponents)
+    for (Vst3Component* component : deferredComponents())
         delete component;
-    for (Vst3Controller* controller : sDeferredControllers)
+    for (Vst3Controller* controller : deferredControllers())
         delete controller;
-    sDeferredComponents.clear();
-    sDeferredControllers.clear();
+    deferredComponents().clear();
+    deferredControllers().clear();
 }
 
 } // namespace DISTRHO
