@@ -12,6 +12,11 @@ v3::tresult Vst3AudioProcessor::queryInterface(const v3::TUID iid, void** obj) {
         *obj = static_cast<v3::IAudioProcessor*>(this);
         return V3_OK;
     }
+    if (v3::sameIid(iid, v3::iidIProcessContextRequirements)) {
+        addRef();
+        *obj = static_cast<v3::IProcessContextRequirements*>(this);
+        return V3_OK;
+    }
     return component_.queryInterface(iid, obj);
 }
 
@@ -66,6 +71,10 @@ v3::tresult Vst3AudioProcessor::process(v3::ProcessData& data) {
 }
 
 uint32_t Vst3AudioProcessor::getTailSamples() {
+    return 0;
+}
+
+uint32_t Vst3AudioProcessor::getProcessContextRequirements() {
     return 0;
 }
 

@@ -1,4 +1,6 @@
-// The audio-processor face of the component: made on the first request for it and shared.
+// The audio-processor face of the component, with its process-context requirements: made on the first
+// request for either and shared. Threads: main thread, and the audio thread for process (and setProcessing
+// where a host calls it there).
 #pragma once
 
 #include "vst3/Vst3Interfaces.hpp"
@@ -9,7 +11,7 @@ namespace DISTRHO {
 
 class Vst3Component;
 
-class Vst3AudioProcessor final : public v3::IAudioProcessor {
+class Vst3AudioProcessor final : public v3::IAudioProcessor, public v3::IProcessContextRequirements {
   public:
     explicit Vst3AudioProcessor(Vst3Component& component) : component_(component) {}
 
@@ -29,6 +31,8 @@ class Vst3AudioProcessor final : public v3::IAudioProcessor {
     // Audio thread.
     v3::tresult V3_API process(v3::ProcessData& data) override;
     uint32_t V3_API getTailSamples() override; // main thread
+    // Any thread. The chain reads no transport, tempo or time: no flags.
+    uint32_t V3_API getProcessContextRequirements() override;
 
     int32_t references() const noexcept { return refcounter_; }
 

@@ -29,11 +29,10 @@ v3::tresult Vst3Component::queryInterface(const v3::TUID iid, void** obj) {
         *obj = static_cast<v3::IComponent*>(this);
         return V3_OK;
     }
-    if (v3::sameIid(iid, v3::iidIAudioProcessor)) {
+    // The processor answers for its own interfaces, the context requirements among them.
+    if (v3::sameIid(iid, v3::iidIAudioProcessor) || v3::sameIid(iid, v3::iidIProcessContextRequirements)) {
         if (processor_ == nullptr) processor_ = new Vst3AudioProcessor(*this);
-        processor_->addRef();
-        *obj = static_cast<v3::IAudioProcessor*>(processor_);
-        return V3_OK;
+        return processor_->queryInterface(iid, obj);
     }
     if (v3::sameIid(iid, v3::iidIConnectionPoint)) {
         if (connection_ == nullptr) connection_ = new Vst3ConnectionPoint(vst3, *this);

@@ -44,13 +44,13 @@ void formatValue(char* text, size_t size, const char* fmt, double value) {
 Vst3PluginPart::Vst3PluginPart(bool isComponent, v3::IHostApplication* hostApplication)
     : fIsComponent(isComponent), fHostApplication(hostApplication),
       fPlugin(startSampleRate(), startBufferSize()), fParameterCount(fPlugin.getParameterCount()),
-      fCachedParameterValues(kVst3InternalParameterCount + fParameterCount, 0.0f),
+      fCachedParameterValues(new std::atomic<float>[kVst3InternalParameterCount + fParameterCount]),
       fHostMarks(kVst3InternalParameterCount + fParameterCount),
       fEditorMarks(kVst3InternalParameterCount + fParameterCount, false) {
-    fCachedParameterValues[0] = float(fPlugin.getBufferSize());
-    fCachedParameterValues[1] = float(fPlugin.getSampleRate());
+    setCachedValue(0, float(fPlugin.getBufferSize()));
+    setCachedValue(1, float(fPlugin.getSampleRate()));
     for (uint32_t i = 0; i < fParameterCount; ++i)
-        fCachedParameterValues[kVst3InternalParameterCount + i] = fPlugin.getParameterValue(i);
+        setCachedValue(kVst3InternalParameterCount + i, fPlugin.getParameterValue(i));
     for (uint32_t i = 0; i < fPlugin.getStateCount(); ++i)
         fStateMap[fPlugin.getStateKey(i)] = fPlugin.getStateDefaultValue(i);
 }
@@ -130,7 +130,7 @@ bool Vst3PluginPart::setNormalizedPluginValue(uint32_t rindex, double normalized
     const ParameterRanges& ranges = fPlugin.getParameterRanges(index);
     const uint32_t hints = fPlugin.getParameterHints(index);
     const float plain = float(normalizedToPlain(rindex, normalized));
-    const float cached = fCachedParameterValues[rindex];
+    const float cached = cachedValue(rindex);
 
     // The change test: only a real change reaches the plug-in object.
     if (hints & kParameterIsBoolean) {
@@ -142,7 +142,7 @@ bool Vst3PluginPart::setNormalizedPluginValue(uint32_t rindex, double normalized
         return false;
     }
 
-    fCachedParameterValues[rindex] = plain;
+    setCachedValue(rindex, plain);
     if (!fIsComponent) fEditorMarks[rindex] = true;
     if (!fPlugin.isParameterOutputOrTrigger(index)) fPlugin.setParameterValue(index, plain);
     return true;
@@ -199,7 +199,7 @@ v3::tresult Vst3PluginPart::setState(v3::IBStream* stream) {
             if (fPlugin.isParameterOutputOrTrigger(i)) continue;
             const uint32_t rindex = kVst3InternalParameterCount + i;
             fEditorMarks[rindex] = false;
-            sendParameterToEditor(rindex, fCachedParameterValues[rindex]);
+            sendParameterToEditor(rindex, cachedValue(rindex));
         }
     }
     return V3_OK;
@@ -222,7 +222,7 @@ void Vst3PluginPart::chunkParameter(const std::string& symbol, const std::string
         // A value the parameter cannot take is brought into its range; NaN falls back to the default.
         value = value == value ? ranges.fixValue(value) : ranges.def;
         const uint32_t rindex = kVst3InternalParameterCount + i;
-        fCachedParameterValues[rindex] = value;
+        setCachedValue(rindex, value);
         if (fIsComponent)
             fHostMarks[rindex] = true;
         else if (fConnectedToUI)
@@ -315,10 +315,11 @@ v3::tresult Vst3PluginPart::setupProcessing(const v3::ProcessSetup* setup) {
 
     const bool wasActive = fPlugin.isActive();
     if (wasActive) fPlugin.deactivate();
+    fPlugin.setOfflineProcessing(setup->processMode == v3::kOffline);
     fPlugin.setBufferSize(bufferSize, true);
     fPlugin.setSampleRate(setup->sampleRate, true);
-    fCachedParameterValues[0] = float(bufferSize);
-    fCachedParameterValues[1] = float(setup->sampleRate);
+    setCachedValue(0, float(bufferSize));
+    setCachedValue(1, float(setup->sampleRate));
     fHostMarks[0] = true;
     fHostMarks[1] = true;
     if (wasActive) fPlugin.activate();
@@ -399,12 +400,12 @@ v3::tresult Vst3PluginPart::process(v3::ProcessData* data) {
     if (v3::IParameterChanges* const out = data->outputParameterChanges) {
         for (uint32_t rindex = 0; rindex < kVst3InternalParameterCount; ++rindex)
             if (fHostMarks[rindex].exchange(false))
-                addOutputChange(out, rindex, plainToNormalized(rindex, fCachedParameterValues[rindex]));
+                addOutputChange(out, rindex, plainToNormalized(rindex, cachedValue(rindex)));
         for (uint32_t i = 0; i < fParameterCount; ++i) {
             const uint32_t rindex = kVst3InternalParameterCount + i;
             if (!fHostMarks[rindex].exchange(false)) continue;
             const float value = fPlugin.getParameterValue(i);
-            fCachedParameterValues[rindex] = value;
+            setCachedValue(rindex, value);
             addOutputChange(out, rindex, plainToNormalized(rindex, value));
         }
     }
@@ -488,21 +489,21 @@ double Vst3PluginPart::getParamNormalized(uint32_t rindex) const {
         const uint32_t index = rindex - kVst3InternalParameterCount;
         DISTRHO_SAFE_ASSERT_UINT2_RETURN(index < fParameterCount, index, fParameterCount, 0.0);
     }
-    return plainToNormalized(rindex, fCachedParameterValues[rindex]);
+    return plainToNormalized(rindex, cachedValue(rindex));
 }
 
 v3::tresult Vst3PluginPart::setParamNormalized(uint32_t rindex, double normalized) {
     DISTRHO_SAFE_ASSERT_RETURN(normalized >= 0.0 && normalized <= 1.0, v3::kInvalidArgument);
     if (rindex == 0) {
         const double plain = normalizedToPlain(rindex, normalized);
-        fCachedParameterValues[0] = float(plain);
+        setCachedValue(0, float(plain));
         fPlugin.setBufferSize(uint32_t(plain), true);
         return V3_OK;
     }
     if (rindex == 1) {
         const double plain = normalizedToPlain(rindex, normalized);
-        if (fCachedParameterValues[1] != float(plain)) fEditorMarks[1] = true;
-        fCachedParameterValues[1] = float(plain);
+        if (cachedValue(1) != float(plain)) fEditorMarks[1] = true;
+        setCachedValue(1, float(plain));
         fPlugin.setSampleRate(plain, true);
         return V3_OK;
     }
@@ -630,13 +631,13 @@ v3::tresult Vst3PluginPart::handleEditorMessage(const char* msgid, v3::IAttribut
     if (std::strcmp(msgid, "init") == 0) {
         fConnectedToUI = true;
         fEditorMarks[1] = false;
-        sendParameterToEditor(1, fCachedParameterValues[1]);
+        sendParameterToEditor(1, cachedValue(1));
         for (const auto& [key, value] : fStateMap)
             sendStateToEditor(key, value);
         for (uint32_t i = 0; i < fParameterCount; ++i) {
             const uint32_t rindex = kVst3InternalParameterCount + i;
             fEditorMarks[rindex] = false;
-            sendParameterToEditor(rindex, fCachedParameterValues[rindex]);
+            sendParameterToEditor(rindex, cachedValue(rindex));
         }
         sendReadyToEditor();
         return V3_OK;
@@ -645,12 +646,12 @@ v3::tresult Vst3PluginPart::handleEditorMessage(const char* msgid, v3::IAttribut
     if (std::strcmp(msgid, "idle") == 0) {
         if (fEditorMarks[1]) {
             fEditorMarks[1] = false;
-            sendParameterToEditor(1, fCachedParameterValues[1]);
+            sendParameterToEditor(1, cachedValue(1));
         }
         for (uint32_t rindex = kVst3InternalParameterCount; rindex < hostParameterCount(); ++rindex) {
             if (!fEditorMarks[rindex]) continue;
             fEditorMarks[rindex] = false;
-            sendParameterToEditor(rindex, fCachedParameterValues[rindex]);
+            sendParameterToEditor(rindex, cachedValue(rindex));
         }
         sendReadyToEditor();
         return V3_OK;
@@ -684,7 +685,7 @@ v3::tresult Vst3PluginPart::handleEditorMessage(const char* msgid, v3::IAttribut
         DISTRHO_SAFE_ASSERT_RETURN(std::isfinite(value), v3::kInvalidArgument);
         const uint32_t index = uint32_t(rindex) - kVst3InternalParameterCount;
         const double normalized = plainToNormalized(uint32_t(rindex), value);
-        fCachedParameterValues[rindex] = float(value);
+        setCachedValue(rindex, float(value));
         if (!fPlugin.isParameterOutputOrTrigger(index)) fPlugin.setParameterValue(index, float(value));
         return fComponentHandler->performEdit(v3::ParamID(rindex), normalized);
     }

@@ -43,7 +43,10 @@ class Vst3PluginPart : private StateChunkReader::Target {
     uint32_t hostParameterCount() const noexcept { return kVst3InternalParameterCount + fParameterCount; }
     double plainToNormalized(uint32_t rindex, double plain) const;
     double normalizedToPlain(uint32_t rindex, double normalized) const;
-    float cachedValue(uint32_t rindex) const { return fCachedParameterValues[rindex]; }
+    // Relaxed: each value stands alone, and the marks (exchanged, sequentially consistent) order the rest.
+    float cachedValue(uint32_t rindex) const {
+        return fCachedParameterValues[rindex].load(std::memory_order_relaxed);
+    }
     const std::map<std::string, std::string>& stateMap() const noexcept { return fStateMap; }
 
     // ---- saved chunk (main thread) ----
@@ -96,7 +99,13 @@ class Vst3PluginPart : private StateChunkReader::Target {
     PluginExporter fPlugin;
     const uint32_t fParameterCount;
 
-    std::vector<float> fCachedParameterValues; // by host id
+    void setCachedValue(uint32_t rindex, float value) {
+        fCachedParameterValues[rindex].store(value, std::memory_order_relaxed);
+    }
+
+    // By host id. Written by the main thread (setup, chunk, host and editor values) and by the audio
+    // thread (host changes in a block, values reported back); made and freed with the part, main thread.
+    std::unique_ptr<std::atomic<float>[]> fCachedParameterValues;
     std::vector<std::atomic<bool>> fHostMarks; // processor: report to the host after the next block
     std::vector<bool> fEditorMarks;            // controller: send to the editor at its next "idle"
     std::map<std::string, std::string> fStateMap;

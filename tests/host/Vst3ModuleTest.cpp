@@ -360,6 +360,50 @@ TEST(Vst3Processor, ReportsBlockSizeAndRateAfterSetupProcessing) {
     EXPECT_TRUE(again.queues.empty());
 }
 
+// Hosts since 3.7 ask the audio processor (or the component) which parts of the process context it reads.
+TEST(Vst3Processor, NeedsNoProcessContext) {
+    TestInstance t(&GetPluginFactory);
+    ASSERT_TRUE(t.ok());
+    v3::FUnknown* const askers[] = {t.component, t.processor};
+    for (v3::FUnknown* asker : askers) {
+        void* obj = nullptr;
+        ASSERT_EQ(asker->queryInterface(v3::iidIProcessContextRequirements.data(), &obj), v3::kResultOk);
+        auto* const requirements = static_cast<v3::IProcessContextRequirements*>(obj);
+        EXPECT_EQ(requirements->getProcessContextRequirements(), 0u);
+        // The same object as the audio processor: it leads back to the processor and the component.
+        ASSERT_EQ(requirements->queryInterface(v3::iidIAudioProcessor.data(), &obj), v3::kResultOk);
+        EXPECT_EQ(obj, static_cast<void*>(t.processor));
+        t.processor->release();
+        ASSERT_EQ(requirements->queryInterface(v3::iidIComponent.data(), &obj), v3::kResultOk);
+        EXPECT_EQ(obj, static_cast<void*>(t.component));
+        t.component->release();
+        requirements->release();
+    }
+}
+
+// The host's process mode reaches the plug-in object: offline processing only for kOffline.
+TEST(Vst3Processor, PassesTheProcessModeToThePluginObject) {
+    TestInstance t(&GetPluginFactory);
+    ASSERT_TRUE(t.ok());
+    DISTRHO::PluginExporter& plugin = processorPart(t).plugin();
+    EXPECT_FALSE(plugin.isOfflineProcessing());
+    const struct {
+        int32_t mode;
+        bool offline;
+    } cases[] = {{v3::kOffline, true}, {v3::kRealtime, false}, {v3::kOffline, true}, {v3::kPrefetch, false}};
+    for (const auto& c : cases) {
+        v3::ProcessSetup setup{c.mode, v3::kSample32, 256, 48000.0};
+        ASSERT_EQ(t.processor->setupProcessing(setup), v3::kResultOk);
+        EXPECT_EQ(plugin.isOfflineProcessing(), c.offline) << "mode " << c.mode;
+    }
+    // Also while active: the plug-in object is inactive while the mode changes, and active again after.
+    ASSERT_EQ(t.component->setActive(1), v3::kResultOk);
+    v3::ProcessSetup setup{v3::kOffline, v3::kSample32, 256, 48000.0};
+    ASSERT_EQ(t.processor->setupProcessing(setup), v3::kResultOk);
+    EXPECT_TRUE(plugin.isOfflineProcessing());
+    EXPECT_TRUE(plugin.isActive());
+}
+
 TEST(Vst3Processor, ReleasingTheComponentWhileItsProcessorIsHeldIsPutOff) {
     testing::internal::CaptureStderr();
     v3::IPluginFactory* factory = GetPluginFactory();
