@@ -3,9 +3,8 @@
 // where a host calls it there).
 #pragma once
 
+#include "Vst3RefCount.hpp"
 #include "vst3/Vst3Interfaces.hpp"
-
-#include <atomic>
 
 namespace DISTRHO {
 
@@ -34,11 +33,11 @@ class Vst3AudioProcessor final : public v3::IAudioProcessor, public v3::IProcess
     // Any thread. The chain reads no transport, tempo or time: no flags.
     uint32_t V3_API getProcessContextRequirements() override;
 
-    int32_t references() const noexcept { return refcounter_; }
+    int32_t references() const noexcept { return refs_.count(); }
 
   private:
     Vst3Component& component_;
-    std::atomic<int32_t> refcounter_{0};
+    Vst3RefCount refs_{0}; // the component destroys its processor; 0 means the host holds it no more
 };
 
 } // namespace DISTRHO

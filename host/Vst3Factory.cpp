@@ -5,7 +5,7 @@
 #include "Vst3Component.hpp"
 #include "Vst3Controller.hpp"
 #include "Vst3Module.hpp"
-#include "Vst3PluginPart.hpp"
+#include "Vst3View.hpp"
 
 #include <cstring>
 #include <vector>
@@ -22,6 +22,10 @@ std::vector<Vst3Component*>& deferredComponents() {
 }
 std::vector<Vst3Controller*>& deferredControllers() {
     static auto* const list = new std::vector<Vst3Controller*>();
+    return *list;
+}
+std::vector<Vst3View*>& deferredViews() {
+    static auto* const list = new std::vector<Vst3View*>();
     return *list;
 }
 
@@ -53,11 +57,11 @@ v3::tresult Vst3Factory::queryInterface(const v3::TUID iid, void** obj) {
 }
 
 uint32_t Vst3Factory::addRef() {
-    return uint32_t(++refcounter_);
+    return refs_.add();
 }
 
 uint32_t Vst3Factory::release() {
-    const int32_t left = --refcounter_;
+    const int32_t left = refs_.drop();
     if (left > 0) return uint32_t(left);
     if (hostContext_ != nullptr) hostContext_->release();
     destroyDeferred();
@@ -166,7 +170,15 @@ void Vst3Factory::deferDestruction(Vst3Controller* controller) {
     deferredControllers().push_back(controller);
 }
 
+void Vst3Factory::deferDestruction(Vst3View* view) {
+    deferredViews().push_back(view);
+}
+
 void Vst3Factory::destroyDeferred() {
+    // Views first: each holds its controller.
+    for (Vst3View* view : deferredViews())
+        delete view;
+    deferredViews().clear();
     for (Vst3Component* component : deferredComponents())
         delete component;
     for (Vst3Controller* controller : deferredControllers())

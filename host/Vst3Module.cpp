@@ -1,7 +1,7 @@
 #include "Vst3Module.hpp"
 
 #include "DistrhoPluginInfo.h"
-#include "Vst3PluginPart.hpp"
+#include "Vst3ParameterTable.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -72,9 +72,9 @@ void Vst3Module::prepare(const char* modulePath, char separator) {
     if (sBundlePath == nullptr)
         sBundlePath = new std::string(bundlePathFromModulePath(modulePath, separator));
     if (sDescription == nullptr) {
-        Vst3PluginPart::setCreationDefaults(44100.0, 512);
+        Vst3ParameterTable::setCreationDefaults(44100.0, 512);
         sDescription = new PluginExporter(44100.0, 512);
-        Vst3PluginPart::clearCreationDefaults();
+        Vst3ParameterTable::clearCreationDefaults();
         const uint32_t uniqueId = uint32_t(sDescription->getUniqueId());
         putWord(classIds().processor + 8, uniqueId);
         putWord(classIds().controller + 8, uniqueId);

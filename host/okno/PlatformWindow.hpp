@@ -39,10 +39,14 @@ class PlatformWindow {
     virtual uintptr_t getNativeHandle() const = 0;
 
     // Makes the child window under `parent` (an X11 Window id, or an HWND) and shows `ui` in it; `tick` runs
-    // every 16 ms (the caller runs the editor's idle hook and its messages in it). On Linux `loop` must not be null.
-    // Null with a "[dpf] " line on failure.
+    // every 16 ms (the caller runs the editor's idle hook and its messages in it). On Linux `loop` must not
+    // be null. Null with a "[dpf] " line on failure.
     static std::unique_ptr<PlatformWindow> create(uintptr_t parent, UIExporter& ui, RunLoop* loop,
                                                   std::function<void()> tick);
 };
+
+// The scale factor of the monitor that shows `parent` (its percentage / 100) when the process is aware of
+// monitor resolution, else 1. Windows; 1 elsewhere. Main thread.
+double monitorScaleFactor(uintptr_t parent);
 
 } // namespace DISTRHO

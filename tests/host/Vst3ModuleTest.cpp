@@ -33,15 +33,15 @@ std::string hexOf(const char* cid) {
     return hex;
 }
 
-DISTRHO::Vst3PluginPart& processorPart(TestInstance& t) {
+DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
 }
 
-DISTRHO::Vst3PluginPart& controllerPart(TestInstance& t) {
+DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
 }
 
-uint32_t indexOf(DISTRHO::Vst3PluginPart& part, const char* symbol) {
+template <class Part> uint32_t indexOf(Part& part, const char* symbol) {
     for (uint32_t i = 0; i < part.plugin().getParameterCount(); ++i)
         if (part.plugin().getParameterSymbol(i) == symbol) return i;
     ADD_FAILURE() << "no parameter " << symbol;
@@ -203,7 +203,7 @@ TEST(Vst3Controller, NormalisesSwitchesKnobsAndTheHiddenParameters) {
             << b.id << " " << b.plain;
 
     // Setting the values: the controller's plug-in object receives the plain value.
-    DISTRHO::Vst3PluginPart& part = controllerPart(t);
+    DISTRHO::Vst3ControllerPart& part = controllerPart(t);
     ASSERT_EQ(t.controller->setParamNormalized(2, 0.5), v3::kResultOk);
     EXPECT_EQ(part.plugin().getParameterValue(0), 0.0f);
     ASSERT_EQ(t.controller->setParamNormalized(2, 0.51), v3::kResultOk);
@@ -252,7 +252,7 @@ TEST(Vst3Controller, ShowsAndReadsValueTexts) {
 TEST(Vst3Controller, ATinyKnobMoveDoesNotReachThePluginObject) {
     TestInstance t(&GetPluginFactory);
     ASSERT_TRUE(t.ok());
-    DISTRHO::Vst3PluginPart& part = controllerPart(t);
+    DISTRHO::Vst3ControllerPart& part = controllerPart(t);
     ASSERT_EQ(t.controller->setParamNormalized(4, 0.4), v3::kResultOk); // "obecnosc" at its default 40
     part.plugin().setParameterValue(2, 77.0f); // marks whether the next set reaches the object
     ASSERT_EQ(t.controller->setParamNormalized(4, 0.4 + 0.00000005), v3::kResultOk);
@@ -328,7 +328,7 @@ TEST(Vst3Processor, AppliesQueuePointsAtOffsetZeroBeforeAndTheLastAfterTheBlock)
     TestInstance t(&GetPluginFactory);
     ASSERT_TRUE(t.ok());
     ASSERT_EQ(t.setup(48000.0, 64), v3::kResultOk);
-    DISTRHO::Vst3PluginPart& part = processorPart(t);
+    DISTRHO::Vst3ProcessorPart& part = processorPart(t);
     const uint32_t echo = indexOf(part, "echo"), volume = indexOf(part, "glosnosc");
     std::vector<float> l(64, 0.0f), r(64, 0.0f), ol(64), orr(64);
 

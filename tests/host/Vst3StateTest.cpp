@@ -33,15 +33,15 @@ std::string chunkOf(std::initializer_list<std::string> tokens, bool terminated =
     return bytes;
 }
 
-DISTRHO::Vst3PluginPart& processorPart(TestInstance& t) {
+DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
 }
 
-DISTRHO::Vst3PluginPart& controllerPart(TestInstance& t) {
+DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
 }
 
-float valueOf(DISTRHO::Vst3PluginPart& part, const char* symbol) {
+template <class Part> float valueOf(Part& part, const char* symbol) {
     for (uint32_t i = 0; i < part.plugin().getParameterCount(); ++i)
         if (part.plugin().getParameterSymbol(i) == symbol) return part.plugin().getParameterValue(i);
     ADD_FAILURE() << "no parameter " << symbol;
