@@ -8,6 +8,7 @@
 // Prints one line per check; exit status 0 when every check passed.
 #include "Renderer.hpp"
 #include "TestInstance.hpp"
+#include "vst3/Vst3PlugView.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,27 @@ void checkFactory(testhost::TestInstance& t) {
           "27 parameters, id 2 \"Korektor wł.\"");
 }
 
+// The editor view as the host first sees it: its platform's window type only, 880 x 374 before attaching.
+void checkView(testhost::TestInstance& t) {
+#if defined(_WIN32)
+    const char* const own = "HWND";
+    const char* const other = "X11EmbedWindowID";
+#else
+    const char* const own = "X11EmbedWindowID";
+    const char* const other = "HWND";
+#endif
+    auto* const view = static_cast<v3::IPlugView*>(t.controller->createView("editor"));
+    check(view != nullptr, "editor view");
+    if (view == nullptr) return;
+    v3::ViewRect size{};
+    check(view->isPlatformTypeSupported(own) == v3::kResultOk &&
+              view->isPlatformTypeSupported(other) == v3::kNotImplemented &&
+              view->getSize(&size) == v3::kResultOk && size.right == 880 && size.bottom == 374 &&
+              view->canResize() == v3::kResultFalse,
+          std::string("view: ") + own + " only, 880 x 374, fixed size");
+    view->release();
+}
+
 int run(const char* modulePath, const char* inputPath, const char* outputPath) {
     render::Sygnal input;
     std::string error;
@@ -236,6 +258,7 @@ int run(const char* modulePath, const char* inputPath, const char* outputPath) {
         testhost::TestInstance t(module.getFactory);
         checkFactory(t);
         if (!t.ok()) return 1;
+        checkView(t);
         const int32_t block = 512;
         // Settings before activation, as a host restoring a project gives them.
         check(t.loadChunk(settingsChunk()) == v3::kResultOk, "settings through a chunk");
