@@ -23,7 +23,7 @@ class UIVst3 final : public UIServices {
     static void setWindowMaker(WindowMaker maker) noexcept;
 
     // Builds the editor at `scaleFactor` and `sampleRate`. `viewPoint` is the view's connection point
-    // (its peer is the controller's), `lastFolders` the view's folder per state key; both outlive this.
+    // (its peer is the controller's), `lastFolders` the controller's folder per state key; both outlive this.
     UIVst3(v3::IHostApplication* hostApplication, Vst3ConnectionPoint& viewPoint,
            std::map<std::string, std::string>& lastFolders, double scaleFactor, double sampleRate);
     ~UIVst3() override;

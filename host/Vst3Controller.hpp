@@ -8,7 +8,9 @@
 #include "Vst3RefCount.hpp"
 #include "vst3/Vst3Interfaces.hpp"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace DISTRHO {
 
@@ -46,6 +48,10 @@ class Vst3Controller final : public v3::IEditController, private Vst3ConnectionP
     v3::tresult connectEditor(v3::IConnectionPoint* editorPoint);
     void disconnectEditor(v3::IConnectionPoint* editorPoint = nullptr);
 
+    // Main thread. The folder of the file last chosen in the editor, per state key: kept for every view
+    // the controller makes, so that a reopened editor's dialog starts there too.
+    std::map<std::string, std::string>& editorFolders() noexcept { return editorFolders_; }
+
     // Made by initialize, freed by terminate or the controller's end (main thread); null outside them.
     std::unique_ptr<Vst3ControllerPart> vst3;
 
@@ -63,6 +69,7 @@ class Vst3Controller final : public v3::IEditController, private Vst3ConnectionP
     // The point towards the editor: made by connectEditor, destroyed by disconnectEditor (main thread).
     Vst3ConnectionPoint* editorConnection_ = nullptr;
     v3::IConnectionPoint* editorPoint_ = nullptr; // referenced while connected
+    std::map<std::string, std::string> editorFolders_;
 };
 
 } // namespace DISTRHO

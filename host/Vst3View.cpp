@@ -166,8 +166,8 @@ v3::tresult Vst3View::attached(void* parent, v3::FIDString type) {
     const double scale = chooseScaleFactor(hostScale_, std::getenv("DPF_SCALE_FACTOR"), monitorScale);
     d_stdout("createNextWindow %u %u %f", scaled(DISTRHO_UI_DEFAULT_WIDTH, scale),
              scaled(DISTRHO_UI_DEFAULT_HEIGHT, scale), scale);
-    editor_ =
-        std::make_unique<UIVst3>(part->hostApplication(), point_, lastFolders_, scale, part->cachedValue(1));
+    editor_ = std::make_unique<UIVst3>(part->hostApplication(), point_, controller_.editorFolders(), scale,
+                                       part->cachedValue(1));
     if (!editor_->open(parentHandle, runLoop_.get())) {
         editor_.reset();
         runLoop_.reset();

@@ -67,7 +67,6 @@ class Vst3View final : public v3::IPlugView, private Vst3ConnectionPoint::Receiv
     v3::IPlugFrame* frame_ = nullptr;      // referenced from setFrame until the next one or the view's end
     double hostScale_ = 0.0;               // 0: the host has set none
     bool deferred_ = false;                // handed to the factory for destruction
-    std::map<std::string, std::string> lastFolders_;
     // While attached: the editor, and on Linux the frame's run loop that drives its window; made by attached,
     // freed by removed or the view's end (main thread).
     std::unique_ptr<Vst3RunLoop> runLoop_;

@@ -385,6 +385,17 @@ TEST_F(Vst3EditorView, AFileChosenForAStateSetsItAndTheNextDialogStartsInItsFold
     sLastWindow->pending(nullptr); // a cancel does nothing
     EXPECT_EQ(t.application.journal.size(), cancelled);
     EXPECT_EQ(processorPart().stateMap().at("poglos_wav"), path);
+
+    // A host makes a new view each time the editor opens: the folder is still remembered.
+    ASSERT_EQ(view->removed(), v3::kResultOk);
+    view->release();
+    view = static_cast<v3::IPlugView*>(t.controller->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(attach(), v3::kResultOk);
+    ASSERT_TRUE(editorUi().requestStateFile("poglos_wav"));
+    EXPECT_EQ(sLastWindow->requests[0].second, "/home/śpiewak/Pogłosy");
+    ASSERT_TRUE(editorUi().requestStateFile("poglos_zrodlo"));
+    EXPECT_EQ(sLastWindow->requests[1], (std::pair<std::string, std::string>{"Tembrio: poglos_zrodlo", ""}));
 }
 
 TEST_F(Vst3EditorView, RemovingClosesTheEditorAndAttachingAgainOpensIt) {
