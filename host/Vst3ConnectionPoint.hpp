@@ -38,7 +38,7 @@ class Vst3ConnectionPoint final : public v3::IConnectionPoint {
 
   private:
     Receiver& receiver_;
-    v3::FUnknown* const owner_;
+    v3::FUnknown* const owner_;            // borrowed: the owner outlives its point
     v3::IConnectionPoint* peer_ = nullptr; // referenced from connect until disconnect or the point's end
     Vst3RefCount refs_{0};
 };
