@@ -12,29 +12,33 @@ v3::tresult Vst3AudioProcessor::queryInterface(const v3::TUID iid, void** obj) {
         *obj = static_cast<v3::IAudioProcessor*>(this);
         return V3_OK;
     }
+    if (v3::sameIid(iid, v3::iidIProcessContextRequirements)) {
+        addRef();
+        *obj = static_cast<v3::IProcessContextRequirements*>(this);
+        return V3_OK;
+    }
     return component_.queryInterface(iid, obj);
 }
 
 uint32_t Vst3AudioProcessor::addRef() {
-    return uint32_t(++refcounter_);
+    return refs_.add();
 }
 
 // The component destroys its processor; a count of 0 only means that the host holds it no more.
 uint32_t Vst3AudioProcessor::release() {
-    const int32_t left = --refcounter_;
-    return left > 0 ? uint32_t(left) : 0;
+    return uint32_t(refs_.drop());
 }
 
 v3::tresult Vst3AudioProcessor::setBusArrangements(v3::SpeakerArrangement* inputs, int32_t numIns,
                                                    v3::SpeakerArrangement* outputs, int32_t numOuts) {
-    Vst3PluginPart* const vst3 = component_.vst3.get();
+    Vst3ProcessorPart* const vst3 = component_.vst3.get();
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     return vst3->setBusArrangements(inputs, numIns, outputs, numOuts);
 }
 
 v3::tresult Vst3AudioProcessor::getBusArrangement(v3::BusDirection dir, int32_t index,
                                                   v3::SpeakerArrangement& arr) {
-    Vst3PluginPart* const vst3 = component_.vst3.get();
+    Vst3ProcessorPart* const vst3 = component_.vst3.get();
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     return vst3->getBusArrangement(dir, index, arr);
 }
@@ -48,24 +52,28 @@ uint32_t Vst3AudioProcessor::getLatencySamples() {
 }
 
 v3::tresult Vst3AudioProcessor::setupProcessing(v3::ProcessSetup& setup) {
-    Vst3PluginPart* const vst3 = component_.vst3.get();
+    Vst3ProcessorPart* const vst3 = component_.vst3.get();
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     return vst3->setupProcessing(&setup);
 }
 
 v3::tresult Vst3AudioProcessor::setProcessing(v3::TBool state) {
-    Vst3PluginPart* const vst3 = component_.vst3.get();
+    Vst3ProcessorPart* const vst3 = component_.vst3.get();
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     return vst3->setActive(state != 0);
 }
 
 v3::tresult Vst3AudioProcessor::process(v3::ProcessData& data) {
-    Vst3PluginPart* const vst3 = component_.vst3.get();
+    Vst3ProcessorPart* const vst3 = component_.vst3.get();
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     return vst3->process(&data);
 }
 
 uint32_t Vst3AudioProcessor::getTailSamples() {
+    return 0;
+}
+
+uint32_t Vst3AudioProcessor::getProcessContextRequirements() {
     return 0;
 }
 

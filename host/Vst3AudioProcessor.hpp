@@ -1,15 +1,16 @@
-// The audio-processor face of the component: made on the first request for it and shared.
+// The audio-processor face of the component, with its process-context requirements: made on the first
+// request for either and shared. Threads: main thread, and the audio thread for process (and setProcessing
+// where a host calls it there).
 #pragma once
 
+#include "Vst3RefCount.hpp"
 #include "vst3/Vst3Interfaces.hpp"
-
-#include <atomic>
 
 namespace DISTRHO {
 
 class Vst3Component;
 
-class Vst3AudioProcessor final : public v3::IAudioProcessor {
+class Vst3AudioProcessor final : public v3::IAudioProcessor, public v3::IProcessContextRequirements {
   public:
     explicit Vst3AudioProcessor(Vst3Component& component) : component_(component) {}
 
@@ -29,12 +30,14 @@ class Vst3AudioProcessor final : public v3::IAudioProcessor {
     // Audio thread.
     v3::tresult V3_API process(v3::ProcessData& data) override;
     uint32_t V3_API getTailSamples() override; // main thread
+    // Any thread. The chain reads no transport, tempo or time: no flags.
+    uint32_t V3_API getProcessContextRequirements() override;
 
-    int32_t references() const noexcept { return refcounter_; }
+    int32_t references() const noexcept { return refs_.count(); }
 
   private:
     Vst3Component& component_;
-    std::atomic<int32_t> refcounter_{0};
+    Vst3RefCount refs_{0}; // the component destroys its processor; 0 means the host holds it no more
 };
 
 } // namespace DISTRHO

@@ -8,8 +8,7 @@
 
 namespace DISTRHO {
 
-Vst3Component::Vst3Component(v3::IHostApplication* hostApplication)
-    : hostApplicationFromFactory_(hostApplication) {
+Vst3Component::Vst3Component(v3::IHostApplication* hostApplication) : hostApplication_(hostApplication) {
     if (hostApplication != nullptr) hostApplication->addRef();
 }
 
@@ -17,8 +16,7 @@ Vst3Component::~Vst3Component() {
     delete processor_;
     delete connection_;
     vst3.reset();
-    if (hostApplicationFromInitialize_ != nullptr) hostApplicationFromInitialize_->release();
-    if (hostApplicationFromFactory_ != nullptr) hostApplicationFromFactory_->release();
+    if (hostApplication_ != nullptr) hostApplication_->release();
 }
 
 v3::tresult Vst3Component::queryInterface(const v3::TUID iid, void** obj) {
@@ -29,14 +27,14 @@ v3::tresult Vst3Component::queryInterface(const v3::TUID iid, void** obj) {
         *obj = static_cast<v3::IComponent*>(this);
         return V3_OK;
     }
-    if (v3::sameIid(iid, v3::iidIAudioProcessor)) {
+    // The processor answers for its own interfaces, the context requirements among them.
+    if (v3::sameIid(iid, v3::iidIAudioProcessor) || v3::sameIid(iid, v3::iidIProcessContextRequirements)) {
         if (processor_ == nullptr) processor_ = new Vst3AudioProcessor(*this);
-        processor_->addRef();
-        *obj = static_cast<v3::IAudioProcessor*>(processor_);
-        return V3_OK;
+        return processor_->queryInterface(iid, obj);
     }
     if (v3::sameIid(iid, v3::iidIConnectionPoint)) {
-        if (connection_ == nullptr) connection_ = new Vst3ConnectionPoint(vst3, *this);
+        if (connection_ == nullptr)
+            connection_ = new Vst3ConnectionPoint(*this, static_cast<v3::IComponent*>(this));
         connection_->addRef();
         *obj = static_cast<v3::IConnectionPoint*>(connection_);
         return V3_OK;
@@ -46,11 +44,11 @@ v3::tresult Vst3Component::queryInterface(const v3::TUID iid, void** obj) {
 }
 
 uint32_t Vst3Component::addRef() {
-    return uint32_t(++refcounter_);
+    return refs_.add();
 }
 
 uint32_t Vst3Component::release() {
-    const int32_t left = --refcounter_;
+    const int32_t left = refs_.drop();
     if (left > 0) return uint32_t(left);
     // Sub-objects still held by the host keep the component until the factory goes.
     if (processor_ != nullptr && processor_->references() > 0) {
@@ -74,9 +72,8 @@ v3::tresult Vst3Component::initialize(v3::FUnknown* context) {
         d_safe_assert("component->vst3 == nullptr", __FILE__, __LINE__);
         return v3::kInvalidArgument;
     }
-    vst3 = Vst3PluginPart::build(true, context, hostApplicationFromFactory_, hostApplicationFromInitialize_);
-    if (connection_ != nullptr && connection_->peer() != nullptr)
-        vst3->setConnectionFromCompToCtrl(connection_->peer());
+    (void)context; // the processor sends no messages: it needs nothing from the host's context
+    vst3 = std::make_unique<Vst3ProcessorPart>();
     return V3_OK;
 }
 
@@ -84,6 +81,11 @@ v3::tresult Vst3Component::terminate() {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kInvalidArgument);
     vst3.reset();
     return V3_OK;
+}
+
+v3::tresult Vst3Component::received(Vst3ConnectionPoint&, v3::IMessage* message) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    return vst3->notifyFromHostPeer(message);
 }
 
 v3::tresult Vst3Component::getControllerClassId(v3::TUID classId) {

@@ -1,17 +1,18 @@
 // The component: the processor side of a plug-in instance, with its audio processor and connection point.
+// Threads: main thread; reference counting on any thread.
 #pragma once
 
 #include "Vst3AudioProcessor.hpp"
 #include "Vst3ConnectionPoint.hpp"
-#include "Vst3PluginPart.hpp"
+#include "Vst3ProcessorPart.hpp"
+#include "Vst3RefCount.hpp"
 #include "vst3/Vst3Interfaces.hpp"
 
-#include <atomic>
 #include <memory>
 
 namespace DISTRHO {
 
-class Vst3Component final : public v3::IComponent {
+class Vst3Component final : public v3::IComponent, private Vst3ConnectionPoint::Receiver {
   public:
     explicit Vst3Component(v3::IHostApplication* hostApplication);
     ~Vst3Component();
@@ -34,13 +35,16 @@ class Vst3Component final : public v3::IComponent {
     v3::tresult V3_API setState(v3::IBStream* state) override;
     v3::tresult V3_API getState(v3::IBStream* state) override;
 
-    // Null until initialize, and again after terminate.
-    std::unique_ptr<Vst3PluginPart> vst3;
+    // Made by initialize, freed by terminate or the component's end (main thread); null outside them.
+    std::unique_ptr<Vst3ProcessorPart> vst3;
 
   private:
-    std::atomic<int32_t> refcounter_{1};
-    v3::IHostApplication* hostApplicationFromFactory_;
-    v3::IHostApplication* hostApplicationFromInitialize_ = nullptr;
+    v3::tresult received(Vst3ConnectionPoint& at, v3::IMessage* message) override;
+
+    Vst3RefCount refs_{1};
+    // Referenced from construction to destruction.
+    v3::IHostApplication* const hostApplication_;
+    // Made on the first request, destroyed with the component (main thread).
     Vst3AudioProcessor* processor_ = nullptr;
     Vst3ConnectionPoint* connection_ = nullptr;
 };

@@ -15,17 +15,9 @@ v3::tresult Vst3ConnectionPoint::queryInterface(const v3::TUID iid, void** obj) 
         *obj = static_cast<v3::IConnectionPoint*>(this);
         return V3_OK;
     }
-    return owner_.queryInterface(iid, obj);
-}
-
-uint32_t Vst3ConnectionPoint::addRef() {
-    return uint32_t(++refcounter_);
-}
-
-// The owner destroys the point; a count of 0 only means that the host holds it no more.
-uint32_t Vst3ConnectionPoint::release() {
-    const int32_t left = --refcounter_;
-    return left > 0 ? uint32_t(left) : 0;
+    if (owner_ != nullptr) return owner_->queryInterface(iid, obj);
+    *obj = nullptr;
+    return v3::kNoInterface;
 }
 
 v3::tresult Vst3ConnectionPoint::connect(v3::IConnectionPoint* other) {
@@ -33,23 +25,21 @@ v3::tresult Vst3ConnectionPoint::connect(v3::IConnectionPoint* other) {
     other->addRef();
     if (peer_ != nullptr) peer_->release();
     peer_ = other;
-    if (part_ != nullptr) part_->setConnectionFromCompToCtrl(other);
+    receiver_.connected(*this, other);
     return V3_OK;
 }
 
 v3::tresult Vst3ConnectionPoint::disconnect(v3::IConnectionPoint*) {
-    if (part_ != nullptr) part_->setConnectionFromCompToCtrl(nullptr);
-    if (peer_ != nullptr) {
-        peer_->release();
-        peer_ = nullptr;
-    }
+    if (peer_ == nullptr) return V3_OK;
+    receiver_.disconnecting(*this);
+    v3::IConnectionPoint* const peer = peer_;
+    peer_ = nullptr;
+    peer->release();
     return V3_OK;
 }
 
 v3::tresult Vst3ConnectionPoint::notify(v3::IMessage* message) {
-    Vst3PluginPart* const vst3 = part_.get();
-    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->notifyFromHostPeer(message);
+    return receiver_.received(*this, message);
 }
 
 } // namespace DISTRHO

@@ -2,6 +2,9 @@
 
 #include "ConsoleOutput.hpp"
 #include "Vst3Factory.hpp"
+#include "Vst3View.hpp"
+
+#include <cstring>
 
 namespace DISTRHO {
 
@@ -27,7 +30,8 @@ v3::tresult Vst3Controller::queryInterface(const v3::TUID iid, void** obj) {
         return V3_OK;
     }
     if (v3::sameIid(iid, v3::iidIConnectionPoint)) {
-        if (connection_ == nullptr) connection_ = new Vst3ConnectionPoint(vst3, *this);
+        if (connection_ == nullptr)
+            connection_ = new Vst3ConnectionPoint(*this, static_cast<v3::IEditController*>(this));
         connection_->addRef();
         *obj = static_cast<v3::IConnectionPoint*>(connection_);
         return V3_OK;
@@ -37,11 +41,11 @@ v3::tresult Vst3Controller::queryInterface(const v3::TUID iid, void** obj) {
 }
 
 uint32_t Vst3Controller::addRef() {
-    return uint32_t(++refcounter_);
+    return refs_.add();
 }
 
 uint32_t Vst3Controller::release() {
-    const int32_t left = --refcounter_;
+    const int32_t left = refs_.drop();
     if (left > 0) return uint32_t(left);
     if (connection_ != nullptr && connection_->references() > 0) {
         d_stderr("DPF warning: asked to delete controller while component connection point still active "
@@ -59,9 +63,17 @@ v3::tresult Vst3Controller::initialize(v3::FUnknown* context) {
         d_safe_assert("controller->vst3 == nullptr", __FILE__, __LINE__);
         return v3::kInvalidArgument;
     }
-    vst3 = Vst3PluginPart::build(false, context, hostApplicationFromFactory_, hostApplicationFromInitialize_);
-    if (connection_ != nullptr && connection_->peer() != nullptr)
-        vst3->setConnectionFromCompToCtrl(connection_->peer());
+    // The context's host application makes the messages; the factory's when the context has none.
+    v3::IHostApplication* hostApplication = nullptr;
+    if (context == nullptr || context->queryInterface(v3::iidIHostApplication.data(),
+                                                      reinterpret_cast<void**>(&hostApplication)) != V3_OK)
+        hostApplication = nullptr;
+    if (hostApplicationFromInitialize_ != nullptr) hostApplicationFromInitialize_->release();
+    hostApplicationFromInitialize_ = hostApplication;
+    vst3 = std::make_unique<Vst3ControllerPart>(hostApplication != nullptr ? hostApplication
+                                                                           : hostApplicationFromFactory_);
+    if (connection_ != nullptr) vst3->setConnectionFromCompToCtrl(connection_->peer());
+    if (editorConnection_ != nullptr) vst3->setConnectionFromCtrlToView(editorConnection_->peer());
     return V3_OK;
 }
 
@@ -74,7 +86,7 @@ v3::tresult Vst3Controller::terminate() {
 
 v3::tresult Vst3Controller::setComponentState(v3::IBStream* state) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->setState(state);
+    return vst3->setComponentState(state);
 }
 
 // The controller keeps no chunk of its own.
@@ -87,40 +99,40 @@ v3::tresult Vst3Controller::getState(v3::IBStream*) {
 
 int32_t Vst3Controller::getParameterCount() {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0);
-    return int32_t(vst3->hostParameterCount());
+    return int32_t(vst3->table().hostParameterCount());
 }
 
 v3::tresult Vst3Controller::getParameterInfo(int32_t paramIndex, v3::ParameterInfo& info) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->getParameterInfo(paramIndex, info);
+    return vst3->table().getParameterInfo(paramIndex, info);
 }
 
 v3::tresult Vst3Controller::getParamStringByValue(v3::ParamID id, v3::ParamValue valueNormalized,
                                                   v3::String128 string) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     DISTRHO_SAFE_ASSERT_RETURN(string != nullptr, v3::kInvalidArgument);
-    return vst3->getParamStringByValue(id, valueNormalized, string);
+    return vst3->table().getParamStringByValue(id, valueNormalized, string);
 }
 
 v3::tresult Vst3Controller::getParamValueByString(v3::ParamID id, v3::TChar* string,
                                                   v3::ParamValue& valueNormalized) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->getParamValueByString(id, string, valueNormalized);
+    return vst3->table().getParamValueByString(id, string, valueNormalized);
 }
 
 v3::ParamValue Vst3Controller::normalizedParamToPlain(v3::ParamID id, v3::ParamValue valueNormalized) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0.0);
-    return vst3->normalizedToPlain(id, valueNormalized);
+    return vst3->table().normalizedToPlain(id, valueNormalized);
 }
 
 v3::ParamValue Vst3Controller::plainParamToNormalized(v3::ParamID id, v3::ParamValue plainValue) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0.0);
-    return vst3->plainToNormalized(id, plainValue);
+    return vst3->table().plainToNormalized(id, plainValue);
 }
 
 v3::ParamValue Vst3Controller::getParamNormalized(v3::ParamID id) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0.0);
-    return vst3->getParamNormalized(id);
+    return vst3->table().getParamNormalized(id);
 }
 
 v3::tresult Vst3Controller::setParamNormalized(v3::ParamID id, v3::ParamValue value) {
@@ -133,16 +145,19 @@ v3::tresult Vst3Controller::setComponentHandler(v3::IComponentHandler* handler) 
     return vst3->setComponentHandler(handler);
 }
 
-// The editor is not offered yet.
-void* Vst3Controller::createView(v3::FIDString) {
-    return nullptr;
+void* Vst3Controller::createView(v3::FIDString name) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, nullptr);
+    if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+    auto* const view = new Vst3View(*this);
+    connectEditor(&view->connectionPoint());
+    return static_cast<v3::IPlugView*>(view);
 }
 
 v3::tresult Vst3Controller::connectEditor(v3::IConnectionPoint* editorPoint) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     DISTRHO_SAFE_ASSERT_RETURN(editorPoint != nullptr, v3::kInvalidArgument);
     disconnectEditor();
-    editorConnection_ = new Vst3EditorConnection(vst3);
+    editorConnection_ = new Vst3ConnectionPoint(*this, nullptr);
     editorPoint->addRef();
     editorPoint_ = editorPoint;
     editorConnection_->connect(editorPoint);
@@ -150,14 +165,31 @@ v3::tresult Vst3Controller::connectEditor(v3::IConnectionPoint* editorPoint) {
     return V3_OK;
 }
 
-void Vst3Controller::disconnectEditor() {
-    if (editorConnection_ == nullptr) return;
+void Vst3Controller::disconnectEditor(v3::IConnectionPoint* editorPoint) {
+    if (editorConnection_ == nullptr || (editorPoint != nullptr && editorPoint != editorPoint_)) return;
     editorPoint_->disconnect(editorConnection_);
     editorConnection_->disconnect(editorPoint_);
     editorPoint_->release();
-    editorConnection_->release();
+    delete editorConnection_;
     editorPoint_ = nullptr;
     editorConnection_ = nullptr;
+}
+
+v3::tresult Vst3Controller::received(Vst3ConnectionPoint& at, v3::IMessage* message) {
+    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    return &at == editorConnection_ ? vst3->notifyFromEditor(message) : vst3->notifyFromHostPeer(message);
+}
+
+void Vst3Controller::connected(Vst3ConnectionPoint& at, v3::IConnectionPoint* peer) {
+    if (vst3 == nullptr) return; // initialize takes the peers over
+    if (&at == editorConnection_)
+        vst3->setConnectionFromCtrlToView(peer);
+    else
+        vst3->setConnectionFromCompToCtrl(peer);
+}
+
+void Vst3Controller::disconnecting(Vst3ConnectionPoint& at) {
+    connected(at, nullptr);
 }
 
 } // namespace DISTRHO

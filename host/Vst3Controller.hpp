@@ -1,18 +1,20 @@
-// The edit controller: the second plug-in object of an instance, which mirrors values for the host and the
-// editor.
+// The edit controller of a plug-in instance: the host's calls on the controller part, its connection point
+// towards the component, and the editor view with the controller's point towards it. Threads: main
+// thread; reference counting on any thread.
 #pragma once
 
 #include "Vst3ConnectionPoint.hpp"
-#include "Vst3EditorConnection.hpp"
-#include "Vst3PluginPart.hpp"
+#include "Vst3ControllerPart.hpp"
+#include "Vst3RefCount.hpp"
 #include "vst3/Vst3Interfaces.hpp"
 
-#include <atomic>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace DISTRHO {
 
-class Vst3Controller final : public v3::IEditController {
+class Vst3Controller final : public v3::IEditController, private Vst3ConnectionPoint::Receiver {
   public:
     explicit Vst3Controller(v3::IHostApplication* hostApplication);
     ~Vst3Controller();
@@ -37,23 +39,37 @@ class Vst3Controller final : public v3::IEditController {
     v3::ParamValue V3_API getParamNormalized(v3::ParamID id) override;
     v3::tresult V3_API setParamNormalized(v3::ParamID id, v3::ParamValue value) override;
     v3::tresult V3_API setComponentHandler(v3::IComponentHandler* handler) override;
+    // "editor": a new view (IPlugView), connected with the controller; anything else: null.
     void* V3_API createView(v3::FIDString name) override;
 
-    // Main thread. Connects the controller-to-editor point with the editor's own point, as the view does
-    // when it is made, and takes the connection down again.
+    // Main thread. Connects the controller-to-editor point with the editor's own point (what createView
+    // does with the view's point), and takes that connection down again (only when it is with
+    // `editorPoint`, or with any editor point when null).
     v3::tresult connectEditor(v3::IConnectionPoint* editorPoint);
-    void disconnectEditor();
+    void disconnectEditor(v3::IConnectionPoint* editorPoint = nullptr);
 
-    // Null until initialize, and again after terminate.
-    std::unique_ptr<Vst3PluginPart> vst3;
+    // Main thread. The folder of the file last chosen in the editor, per state key: kept for every view
+    // the controller makes, so that a reopened editor's dialog starts there too.
+    std::map<std::string, std::string>& editorFolders() noexcept { return editorFolders_; }
+
+    // Made by initialize, freed by terminate or the controller's end (main thread); null outside them.
+    std::unique_ptr<Vst3ControllerPart> vst3;
 
   private:
-    std::atomic<int32_t> refcounter_{1};
+    v3::tresult received(Vst3ConnectionPoint& at, v3::IMessage* message) override;
+    void connected(Vst3ConnectionPoint& at, v3::IConnectionPoint* peer) override;
+    void disconnecting(Vst3ConnectionPoint& at) override;
+
+    Vst3RefCount refs_{1};
+    // Referenced from construction (the factory's) or from initialize (the context's) to destruction.
     v3::IHostApplication* hostApplicationFromFactory_;
     v3::IHostApplication* hostApplicationFromInitialize_ = nullptr;
+    // The point the host connects with the component's: made on the first request, destroyed here.
     Vst3ConnectionPoint* connection_ = nullptr;
-    Vst3EditorConnection* editorConnection_ = nullptr;
-    v3::IConnectionPoint* editorPoint_ = nullptr;
+    // The point towards the editor: made by connectEditor, destroyed by disconnectEditor (main thread).
+    Vst3ConnectionPoint* editorConnection_ = nullptr;
+    v3::IConnectionPoint* editorPoint_ = nullptr; // referenced while connected
+    std::map<std::string, std::string> editorFolders_;
 };
 
 } // namespace DISTRHO

@@ -1,6 +1,9 @@
-// The module's exported entry points. Every other symbol stays inside the module.
+// The module's exported entry points. Every other symbol stays inside the module. Threads: DllMain on the
+// loader's thread; the others on the host's main thread.
 #include "Vst3Factory.hpp"
 #include "Vst3Module.hpp"
+
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -25,45 +28,47 @@ TEMBRIO_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 namespace {
-void initModule() {
+std::string modulePath() {
     char path[260] = {};
     GetModuleFileNameA(sModuleHandle, path, sizeof(path) - 1);
-    Vst3Module::init(path, '\\');
+    return path;
 }
+constexpr char kSeparator = '\\';
 } // namespace
 
-// Main thread, after load.
+// Main thread, after load. Counted: each init wants its own exit.
 TEMBRIO_EXPORT bool InitDll() {
-    initModule();
+    Vst3Module::init(modulePath().c_str(), kSeparator);
     return true;
 }
 
-// Main thread, before unload.
+// Main thread, before unload, or from the host's own static destructors at process exit. False when there
+// was no init to balance.
 TEMBRIO_EXPORT bool ExitDll() {
-    Vst3Module::exit();
-    return true;
+    return Vst3Module::exit();
 }
 
 #else
 
 namespace {
-void initModule() {
+std::string modulePath() {
     Dl_info info = {};
-    const bool found = dladdr(reinterpret_cast<void*>(&initModule), &info) != 0 && info.dli_fname != nullptr;
-    Vst3Module::init(found ? info.dli_fname : "", '/');
+    const bool found = dladdr(reinterpret_cast<void*>(&modulePath), &info) != 0 && info.dli_fname != nullptr;
+    return found ? info.dli_fname : "";
 }
+constexpr char kSeparator = '/';
 } // namespace
 
-// Main thread, after load.
+// Main thread, after load. Counted: each entry wants its own exit.
 TEMBRIO_EXPORT bool ModuleEntry(void*) {
-    initModule();
+    Vst3Module::init(modulePath().c_str(), kSeparator);
     return true;
 }
 
-// Main thread, before unload.
+// Main thread, before unload, or from the host's own static destructors at process exit. False when there
+// was no entry to balance.
 TEMBRIO_EXPORT bool ModuleExit() {
-    Vst3Module::exit();
-    return true;
+    return Vst3Module::exit();
 }
 
 #endif
@@ -71,6 +76,6 @@ TEMBRIO_EXPORT bool ModuleExit() {
 // Main thread. A new factory on every call.
 TEMBRIO_EXPORT v3::IPluginFactory* V3_API GetPluginFactory() {
     // A host that skips the module entry still gets a described plug-in.
-    if (!Vst3Module::isInitialised()) initModule();
+    if (!Vst3Module::isInitialised()) Vst3Module::prepare(modulePath().c_str(), kSeparator);
     return new DISTRHO::Vst3Factory();
 }

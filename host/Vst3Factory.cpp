@@ -5,7 +5,7 @@
 #include "Vst3Component.hpp"
 #include "Vst3Controller.hpp"
 #include "Vst3Module.hpp"
-#include "Vst3PluginPart.hpp"
+#include "Vst3View.hpp"
 
 #include <cstring>
 #include <vector>
@@ -14,8 +14,20 @@ namespace DISTRHO {
 
 namespace {
 
-std::vector<Vst3Component*> sDeferredComponents;
-std::vector<Vst3Controller*> sDeferredControllers;
+// Objects whose destruction waits for a factory release (main thread). Made at the first deferral and never
+// freed, so a release during the process's static destruction still finds them.
+std::vector<Vst3Component*>& deferredComponents() {
+    static auto* const list = new std::vector<Vst3Component*>();
+    return *list;
+}
+std::vector<Vst3Controller*>& deferredControllers() {
+    static auto* const list = new std::vector<Vst3Controller*>();
+    return *list;
+}
+std::vector<Vst3View*>& deferredViews() {
+    static auto* const list = new std::vector<Vst3View*>();
+    return *list;
+}
 
 // Copies at most size - 1 bytes and closes with NUL.
 void copyText(char* dst, const char* src, size_t size) {
@@ -45,11 +57,11 @@ v3::tresult Vst3Factory::queryInterface(const v3::TUID iid, void** obj) {
 }
 
 uint32_t Vst3Factory::addRef() {
-    return uint32_t(++refcounter_);
+    return refs_.add();
 }
 
 uint32_t Vst3Factory::release() {
-    const int32_t left = --refcounter_;
+    const int32_t left = refs_.drop();
     if (left > 0) return uint32_t(left);
     if (hostContext_ != nullptr) hostContext_->release();
     destroyDeferred();
@@ -151,20 +163,28 @@ v3::tresult Vst3Factory::setHostContext(v3::FUnknown* context) {
 }
 
 void Vst3Factory::deferDestruction(Vst3Component* component) {
-    sDeferredComponents.push_back(component);
+    deferredComponents().push_back(component);
 }
 
 void Vst3Factory::deferDestruction(Vst3Controller* controller) {
-    sDeferredControllers.push_back(controller);
+    deferredControllers().push_back(controller);
+}
+
+void Vst3Factory::deferDestruction(Vst3View* view) {
+    deferredViews().push_back(view);
 }
 
 void Vst3Factory::destroyDeferred() {
-    for (Vst3Component* component : sDeferredComponents)
+    // Views first: each holds its controller.
+    for (Vst3View* view : deferredViews())
+        delete view;
+    deferredViews().clear();
+    for (Vst3Component* component : deferredComponents())
         delete component;
-    for (Vst3Controller* controller : sDeferredControllers)
+    for (Vst3Controller* controller : deferredControllers())
         delete controller;
-    sDeferredComponents.clear();
-    sDeferredControllers.clear();
+    deferredComponents().clear();
+    deferredControllers().clear();
 }
 
 } // namespace DISTRHO

@@ -1,14 +1,15 @@
 // The plug-in factory: describes the processor and controller classes and creates their objects.
+// Threads: main thread; reference counting on any thread.
 #pragma once
 
+#include "Vst3RefCount.hpp"
 #include "vst3/Vst3Interfaces.hpp"
-
-#include <atomic>
 
 namespace DISTRHO {
 
 class Vst3Component;
 class Vst3Controller;
+class Vst3View;
 
 class Vst3Factory final : public v3::IPluginFactory3 {
   public:
@@ -26,16 +27,17 @@ class Vst3Factory final : public v3::IPluginFactory3 {
     v3::tresult V3_API getClassInfoUnicode(int32_t index, v3::PClassInfoW* info) override;
     v3::tresult V3_API setHostContext(v3::FUnknown* context) override;
 
-    // Main thread. Components and controllers released while a sub-object was still held; destroyed when
-    // a factory goes.
+    // Main thread. Components, controllers and views released while a sub-object was still held; destroyed
+    // when a factory goes.
     static void deferDestruction(Vst3Component* component);
     static void deferDestruction(Vst3Controller* controller);
+    static void deferDestruction(Vst3View* view);
     static void destroyDeferred();
 
   private:
     ~Vst3Factory() = default;
 
-    std::atomic<int32_t> refcounter_{1};
+    Vst3RefCount refs_{1};
     v3::FUnknown* hostContext_ = nullptr;
 };
 

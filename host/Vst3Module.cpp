@@ -1,18 +1,21 @@
 #include "Vst3Module.hpp"
 
 #include "DistrhoPluginInfo.h"
-#include "Vst3PluginPart.hpp"
+#include "Vst3ParameterTable.hpp"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace DISTRHO {
 
 namespace {
 
-std::string sBundlePath;
-std::unique_ptr<PluginExporter> sDescription;
+// Module state, main thread only. Plain pointers and a counter: nothing here has a destructor that static
+// destruction could run, so the host may call the module's exit before, during or after the process's
+// static destruction (a host that leaves through exit() with the module loaded does the latter).
+std::string* sBundlePath = nullptr;     // made by the first init; never freed (kept for a later init)
+PluginExporter* sDescription = nullptr; // made by init (or a factory request); freed by the balancing exit
+int sInitCount = 0;                     // inits not yet balanced by an exit
 
 // Four 32-bit words each stored least significant byte first; word 2 is the unique id, set at init.
 void putWord(uint8_t* bytes, uint32_t word) {
@@ -61,19 +64,30 @@ std::string Vst3Module::bundlePathFromModulePath(const char* modulePath, char se
 }
 
 void Vst3Module::init(const char* modulePath, char separator) {
-    if (sBundlePath.empty()) sBundlePath = bundlePathFromModulePath(modulePath, separator);
+    ++sInitCount;
+    prepare(modulePath, separator);
+}
+
+void Vst3Module::prepare(const char* modulePath, char separator) {
+    if (sBundlePath == nullptr)
+        sBundlePath = new std::string(bundlePathFromModulePath(modulePath, separator));
     if (sDescription == nullptr) {
-        Vst3PluginPart::setCreationDefaults(44100.0, 512);
-        sDescription.reset(new PluginExporter(44100.0, 512));
-        Vst3PluginPart::clearCreationDefaults();
+        Vst3ParameterTable::setCreationDefaults(44100.0, 512);
+        sDescription = new PluginExporter(44100.0, 512);
+        Vst3ParameterTable::clearCreationDefaults();
         const uint32_t uniqueId = uint32_t(sDescription->getUniqueId());
         putWord(classIds().processor + 8, uniqueId);
         putWord(classIds().controller + 8, uniqueId);
     }
 }
 
-void Vst3Module::exit() {
-    sDescription.reset();
+bool Vst3Module::exit() {
+    if (sInitCount == 0) return false; // an exit without an init, or one exit too many: nothing to undo
+    if (--sInitCount > 0) return true;
+    PluginExporter* const description = sDescription;
+    sDescription = nullptr;
+    delete description;
+    return true;
 }
 
 bool Vst3Module::isInitialised() {
@@ -81,11 +95,11 @@ bool Vst3Module::isInitialised() {
 }
 
 const char* Vst3Module::bundlePath() {
-    return sBundlePath.c_str();
+    return sBundlePath != nullptr ? sBundlePath->c_str() : "";
 }
 
 const PluginExporter* Vst3Module::description() {
-    return sDescription.get();
+    return sDescription;
 }
 
 const char* Vst3Module::processorClassId() {

@@ -102,6 +102,7 @@ constexpr Iid iidIParamValueQueue = makeIid(0x01263A18, 0xED074F6F, 0x98C9D356, 
 constexpr Iid iidIComponentHandler = makeIid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 constexpr Iid iidIHostApplication = makeIid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 constexpr Iid iidIMidiMapping = makeIid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
+constexpr Iid iidIProcessContextRequirements = makeIid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
 
 // Every interface starts with these three calls.
 class FUnknown {

@@ -138,6 +138,7 @@ enum BusDirections { kInput = 0, kOutput = 1 };
 enum BusTypes { kMain = 0, kAux = 1 };
 enum BusFlags { kDefaultActive = 1 };
 enum SymbolicSampleSizes { kSample32 = 0, kSample64 = 1 };
+enum ProcessModes { kRealtime = 0, kPrefetch = 1, kOffline = 2 };
 constexpr SpeakerArrangement kStereo = 3;
 
 struct BusInfo {
@@ -210,6 +211,13 @@ class IAudioProcessor : public FUnknown {
     virtual tresult V3_API setProcessing(TBool state) = 0;
     virtual tresult V3_API process(ProcessData& data) = 0;
     virtual uint32_t V3_API getTailSamples() = 0;
+};
+
+// Which parts of the process context (transport, tempo, time) the processor reads; a bit set of flags
+// (kNeedSystemTime = 1 … kNeedTransportState = 1 << 10). Hosts since 3.7 ask every audio processor.
+class IProcessContextRequirements : public FUnknown {
+  public:
+    virtual uint32_t V3_API getProcessContextRequirements() = 0;
 };
 
 // ---- controller ----

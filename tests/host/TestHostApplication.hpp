@@ -1,14 +1,27 @@
-// The host application: its name and the message factory.
+// The host application: its name and the message factory, which can keep every message it makes (with a
+// reference) as a journal of what was sent, in order.
 #pragma once
 
 #include "TestMessage.hpp"
 
 #include <cstring>
+#include <vector>
 
 namespace testhost {
 
 class TestHostApplication final : public v3::IHostApplication {
   public:
+    TestHostApplication() = default;
+    ~TestHostApplication() { clearJournal(); }
+    TestHostApplication(const TestHostApplication&) = delete;
+    TestHostApplication& operator=(const TestHostApplication&) = delete;
+
+    void clearJournal() {
+        for (TestMessage* message : journal)
+            message->release();
+        journal.clear();
+    }
+
     v3::tresult V3_API queryInterface(const v3::TUID iid, void** obj) override {
         return answerQuery(iid, obj, static_cast<v3::IHostApplication*>(this),
                            {v3::iidFUnknown, v3::iidIHostApplication}, refs);
@@ -26,11 +39,18 @@ class TestHostApplication final : public v3::IHostApplication {
             *obj = nullptr;
             return v3::kNoInterface;
         }
-        *obj = static_cast<v3::IMessage*>(new TestMessage());
+        auto* const message = new TestMessage();
+        if (keepJournal) {
+            message->addRef();
+            journal.push_back(message);
+        }
+        *obj = static_cast<v3::IMessage*>(message);
         return v3::kResultOk;
     }
 
     bool refuseMessages = false;
+    bool keepJournal = false;
+    std::vector<TestMessage*> journal;
     std::atomic<int32_t> refs{1};
 };
 

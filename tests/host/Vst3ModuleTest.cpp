@@ -34,15 +34,15 @@ std::string hexOf(const char* cid) {
     return hex;
 }
 
-DISTRHO::Vst3PluginPart& processorPart(TestInstance& t) {
+DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
 }
 
-DISTRHO::Vst3PluginPart& controllerPart(TestInstance& t) {
+DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
 }
 
-uint32_t indexOf(DISTRHO::Vst3PluginPart& part, const char* symbol) {
+template <class Part> uint32_t indexOf(Part& part, const char* symbol) {
     for (uint32_t i = 0; i < part.plugin().getParameterCount(); ++i)
         if (part.plugin().getParameterSymbol(i) == symbol) return i;
     ADD_FAILURE() << "no parameter " << symbol;
@@ -207,7 +207,7 @@ TEST(Vst3Controller, NormalisesSwitchesKnobsAndTheHiddenParameters) {
             << b.id << " " << b.plain;
 
     // Setting the values: the controller's plug-in object receives the plain value.
-    DISTRHO::Vst3PluginPart& part = controllerPart(t);
+    DISTRHO::Vst3ControllerPart& part = controllerPart(t);
     ASSERT_EQ(t.controller->setParamNormalized(2, 0.5), v3::kResultOk);
     EXPECT_EQ(part.plugin().getParameterValue(0), 0.0f);
     ASSERT_EQ(t.controller->setParamNormalized(2, 0.51), v3::kResultOk);
@@ -256,7 +256,7 @@ TEST(Vst3Controller, ShowsAndReadsValueTexts) {
 TEST(Vst3Controller, ATinyKnobMoveDoesNotReachThePluginObject) {
     TestInstance t(&GetPluginFactory);
     ASSERT_TRUE(t.ok());
-    DISTRHO::Vst3PluginPart& part = controllerPart(t);
+    DISTRHO::Vst3ControllerPart& part = controllerPart(t);
     ASSERT_EQ(t.controller->setParamNormalized(4, 0.4), v3::kResultOk); // "obecnosc" at its default 40
     part.plugin().setParameterValue(2, 77.0f); // marks whether the next set reaches the object
     ASSERT_EQ(t.controller->setParamNormalized(4, 0.4 + 0.00000005), v3::kResultOk);
@@ -332,7 +332,7 @@ TEST(Vst3Processor, AppliesQueuePointsAtOffsetZeroBeforeAndTheLastAfterTheBlock)
     TestInstance t(&GetPluginFactory);
     ASSERT_TRUE(t.ok());
     ASSERT_EQ(t.setup(48000.0, 64), v3::kResultOk);
-    DISTRHO::Vst3PluginPart& part = processorPart(t);
+    DISTRHO::Vst3ProcessorPart& part = processorPart(t);
     const uint32_t echo = indexOf(part, "echo"), volume = indexOf(part, "glosnosc");
     std::vector<float> l(64, 0.0f), r(64, 0.0f), ol(64), orr(64);
 
@@ -362,6 +362,50 @@ TEST(Vst3Processor, ReportsBlockSizeAndRateAfterSetupProcessing) {
     TestParameterChanges again;
     ASSERT_EQ(t.process(&l, &r, ol, orr, 512, nullptr, &again), v3::kResultOk);
     EXPECT_TRUE(again.queues.empty());
+}
+
+// Hosts since 3.7 ask the audio processor (or the component) which parts of the process context it reads.
+TEST(Vst3Processor, NeedsNoProcessContext) {
+    TestInstance t(&GetPluginFactory);
+    ASSERT_TRUE(t.ok());
+    v3::FUnknown* const askers[] = {t.component, t.processor};
+    for (v3::FUnknown* asker : askers) {
+        void* obj = nullptr;
+        ASSERT_EQ(asker->queryInterface(v3::iidIProcessContextRequirements.data(), &obj), v3::kResultOk);
+        auto* const requirements = static_cast<v3::IProcessContextRequirements*>(obj);
+        EXPECT_EQ(requirements->getProcessContextRequirements(), 0u);
+        // The same object as the audio processor: it leads back to the processor and the component.
+        ASSERT_EQ(requirements->queryInterface(v3::iidIAudioProcessor.data(), &obj), v3::kResultOk);
+        EXPECT_EQ(obj, static_cast<void*>(t.processor));
+        t.processor->release();
+        ASSERT_EQ(requirements->queryInterface(v3::iidIComponent.data(), &obj), v3::kResultOk);
+        EXPECT_EQ(obj, static_cast<void*>(t.component));
+        t.component->release();
+        requirements->release();
+    }
+}
+
+// The host's process mode reaches the plug-in object: offline processing only for kOffline.
+TEST(Vst3Processor, PassesTheProcessModeToThePluginObject) {
+    TestInstance t(&GetPluginFactory);
+    ASSERT_TRUE(t.ok());
+    DISTRHO::PluginExporter& plugin = processorPart(t).plugin();
+    EXPECT_FALSE(plugin.isOfflineProcessing());
+    const struct {
+        int32_t mode;
+        bool offline;
+    } cases[] = {{v3::kOffline, true}, {v3::kRealtime, false}, {v3::kOffline, true}, {v3::kPrefetch, false}};
+    for (const auto& c : cases) {
+        v3::ProcessSetup setup{c.mode, v3::kSample32, 256, 48000.0};
+        ASSERT_EQ(t.processor->setupProcessing(setup), v3::kResultOk);
+        EXPECT_EQ(plugin.isOfflineProcessing(), c.offline) << "mode " << c.mode;
+    }
+    // Also while active: the plug-in object is inactive while the mode changes, and active again after.
+    ASSERT_EQ(t.component->setActive(1), v3::kResultOk);
+    v3::ProcessSetup setup{v3::kOffline, v3::kSample32, 256, 48000.0};
+    ASSERT_EQ(t.processor->setupProcessing(setup), v3::kResultOk);
+    EXPECT_TRUE(plugin.isOfflineProcessing());
+    EXPECT_TRUE(plugin.isActive());
 }
 
 TEST(Vst3Processor, ReleasingTheComponentWhileItsProcessorIsHeldIsPutOff) {

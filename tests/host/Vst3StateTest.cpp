@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 extern "C" v3::IPluginFactory* GetPluginFactory();
 
@@ -33,15 +35,15 @@ std::string chunkOf(std::initializer_list<std::string> tokens, bool terminated =
     return bytes;
 }
 
-DISTRHO::Vst3PluginPart& processorPart(TestInstance& t) {
+DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
 }
 
-DISTRHO::Vst3PluginPart& controllerPart(TestInstance& t) {
+DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
     return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
 }
 
-float valueOf(DISTRHO::Vst3PluginPart& part, const char* symbol) {
+template <class Part> float valueOf(Part& part, const char* symbol) {
     for (uint32_t i = 0; i < part.plugin().getParameterCount(); ++i)
         if (part.plugin().getParameterSymbol(i) == symbol) return part.plugin().getParameterValue(i);
     ADD_FAILURE() << "no parameter " << symbol;
@@ -270,6 +272,45 @@ TEST(Vst3Chunk, ValuesFromAChunkAreReportedToTheHostAfterTheNextBlock) {
     TestParameterChanges none;
     ASSERT_EQ(t.process(&l, &r, ol, orr, 128, nullptr, &none), v3::kResultOk);
     EXPECT_TRUE(none.queues.empty());
+}
+
+// A host may restore a project (set the processor's state) while its audio thread runs blocks: both
+// threads touch the cached values and the marks. ThreadSanitizer watches this test in its build.
+TEST(Vst3Chunk, SettingTheStateWhileBlocksRunIsSafe) {
+    TestInstance t(&GetPluginFactory);
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(t.setup(48000.0, 64), v3::kResultOk);
+    const std::string chunks[] = {
+        chunkOf({"__dpf_parameters_begin__", "niskie", "10", "echo_wl", "1", "__dpf_parameters_end__"}),
+        chunkOf({"__dpf_parameters_begin__", "niskie", "90", "echo_wl", "0", "__dpf_parameters_end__"}),
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> l(64, 0.1f), r(64, 0.1f), ol(64), orr(64);
+        while (!stop.load()) {
+            // Host automation of another knob in the same blocks, so both directions run.
+            TestParameterChanges in, out;
+            const double step = blocks.load() % 2;
+            in.queue(2 + 2).points = {{0, 0.5 * step}};         // obecnosc, before the block
+            in.queue(2 + 3).points = {{16, 0.25 + 0.5 * step}}; // powietrze, after it
+            if (t.process(&l, &r, ol, orr, 64, &in, &out) != v3::kResultOk) break;
+            blocks.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200 || blocks.load() < 20; ++i)
+        ASSERT_EQ(t.loadChunk(chunks[i % 2]), v3::kResultOk);
+    stop.store(true);
+    audio.join();
+    EXPECT_GE(blocks.load(), 20);
+
+    // The last chunk's values stand once the blocks have stopped.
+    std::vector<float> l(64, 0.0f), r(64, 0.0f), ol(64), orr(64);
+    ASSERT_EQ(t.loadChunk(chunks[1]), v3::kResultOk);
+    ASSERT_EQ(t.process(&l, &r, ol, orr, 64), v3::kResultOk);
+    EXPECT_EQ(valueOf(processorPart(t), "niskie"), 90.0f);
+    EXPECT_EQ(valueOf(processorPart(t), "echo_wl"), 0.0f);
+    EXPECT_EQ(processorPart(t).cachedValue(2 + 1), 90.0f);
 }
 
 // ---- exchange with the editor ----

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows module under wine: cross-builds it with mingw-w64 (in LINUX_BUILD/win), runs the stand-alone
-# check built for Windows against it, and compares its processing with the Linux module's and with the
-# renderer's output for the same input and settings.
+# check built for Windows against it (processing, then the module's init and exit in every order), and
+# compares its processing with the Linux module's and with the renderer's output for the same input and
+# settings.
 #   wine_check.sh SOURCE_DIR LINUX_BUILD_DIR
 # Exit status 77 (skipped) when wine or mingw-w64 is missing.
 set -euo pipefail
@@ -31,6 +32,21 @@ export WINEPREFIX="${WINEPREFIX:-$linux/wineprefix}" WINEDEBUG=-all
 echo "== Windows module under wine"
 wine "$win/tests/host/check/vst3_check.exe" "$(winpath "$win/Tembrio.vst3/Contents/x86_64-win/Tembrio.vst3")" \
   "$(winpath "$work/in.wav")" "$(winpath "$work/win.wav")"
+
+echo "== Windows module: init and exit in every order, the process ending with the module loaded"
+for order in exit-at-process-end exit-then-process-end exit-twice exit-without-init two-inits instance-left-open; do
+  wine "$win/tests/host/check/vst3_check.exe" --teardown "$order" \
+    "$(winpath "$win/Tembrio.vst3/Contents/x86_64-win/Tembrio.vst3")" >"$work/teardown.txt" 2>&1 || {
+    cat "$work/teardown.txt"
+    echo "teardown $order: the process failed"
+    exit 1
+  }
+  grep -q "teardown $order passed" "$work/teardown.txt" || {
+    cat "$work/teardown.txt"
+    exit 1
+  }
+  echo "teardown $order passed"
+done
 
 echo "== Linux module"
 "$check_linux" "$linux/Tembrio.vst3/Contents/x86_64-linux/Tembrio.so" "$work/in.wav" "$work/linux.wav" >/dev/null

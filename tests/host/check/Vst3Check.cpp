@@ -5,14 +5,18 @@
 //   vst3_check --compare A.wav B.wav         largest sample difference
 //   vst3_check --parameters                  the parameter table: index, symbol, minimum, maximum, default,
 //                                            hints and name, tab-separated
+//   vst3_check --teardown ORDER MODULE       the module's init and exit in one order, the process left
+//                                            through exit() with the module still loaded (see kOrders)
 // Prints one line per check; exit status 0 when every check passed.
 #include "OpisParametru.hpp"
 #include "Renderer.hpp"
 #include "TestInstance.hpp"
+#include "vst3/Vst3PlugView.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +96,121 @@ LoadedModule loadModule(const char* path) {
 }
 #endif
 
+// ---- teardown orders ----
+
+// The module's three entry points, found but not called.
+struct ModuleEntries {
+    bool (*init)() = nullptr;
+    bool (*exit)() = nullptr;
+    testhost::GetFactoryFunction getFactory = nullptr;
+};
+
+#if defined(_WIN32)
+ModuleEntries openModule(const char* path) {
+    ModuleEntries entries;
+    HMODULE const module = LoadLibraryA(path);
+    if (module == nullptr) return entries;
+    entries.init = reinterpret_cast<bool (*)()>(GetProcAddress(module, "InitDll"));
+    entries.exit = reinterpret_cast<bool (*)()>(GetProcAddress(module, "ExitDll"));
+    entries.getFactory =
+        reinterpret_cast<testhost::GetFactoryFunction>(GetProcAddress(module, "GetPluginFactory"));
+    return entries;
+}
+#else
+void* sModuleHandle = nullptr;
+bool (*sModuleEntry)(void*) = nullptr;
+bool callModuleEntry() {
+    return sModuleEntry(sModuleHandle);
+}
+ModuleEntries openModule(const char* path) {
+    ModuleEntries entries;
+    sModuleHandle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (sModuleHandle == nullptr) return entries;
+    sModuleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(sModuleHandle, "ModuleEntry"));
+    entries.init = sModuleEntry != nullptr ? &callModuleEntry : nullptr;
+    entries.exit = reinterpret_cast<bool (*)()>(dlsym(sModuleHandle, "ModuleExit"));
+    entries.getFactory =
+        reinterpret_cast<testhost::GetFactoryFunction>(dlsym(sModuleHandle, "GetPluginFactory"));
+    return entries;
+}
+#endif
+
+ModuleEntries sEntries;
+const char* sOrder = "";
+bool sExitAtProcessEnd = false;              // the exit that the atexit handler makes
+bool sExpectedAtProcessEnd = true;           // what that exit must answer
+testhost::TestInstance* sLeftOpen = nullptr; // an instance the "host" never releases
+
+// One instance through the factory: made, set up, one block, destroyed.
+bool useOnce() {
+    testhost::TestInstance t(sEntries.getFactory);
+    if (!t.ok() || t.setup(48000.0, 64) != v3::kResultOk) return false;
+    std::vector<float> l(64, 0.25f), r(64, 0.25f), ol(64), orr(64);
+    v3::PFactoryInfo info;
+    return t.process(&l, &r, ol, orr, 64) == v3::kResultOk &&
+           t.factory->getFactoryInfo(&info) == v3::kResultOk && std::strcmp(info.vendor, "Zorvela") == 0;
+}
+
+// Runs from the process's exit, after the static destruction of everything loaded after it was
+// registered: on Linux the module's own static objects are gone by then.
+void exitAtProcessEnd() {
+    if (sExitAtProcessEnd) check(sEntries.exit() == sExpectedAtProcessEnd, "exit during the process's exit");
+    std::printf("teardown %s %s\n", sOrder, failures == 0 ? "passed" : "failed");
+    std::fflush(stdout);
+}
+
+// Each order ends with exit() and the module still loaded.
+const char* const kOrders[] = {"exit-at-process-end", "exit-then-process-end",
+                               "exit-twice",          "exit-without-init",
+                               "two-inits",           "instance-left-open"};
+
+int teardown(const char* order, const char* modulePath) {
+    sOrder = order;
+    const std::string name = order;
+    if (std::find(std::begin(kOrders), std::end(kOrders), name) == std::end(kOrders)) {
+        std::printf("FAIL unknown order %s\n", order);
+        return 2;
+    }
+    // Registered before the module is loaded, so it runs after the module's static destruction.
+    std::atexit(&exitAtProcessEnd);
+    sEntries = openModule(modulePath);
+    check(sEntries.init != nullptr && sEntries.exit != nullptr && sEntries.getFactory != nullptr,
+          std::string("module and entry points ") + modulePath);
+    if (sEntries.getFactory == nullptr) std::exit(1);
+
+    if (name == "exit-at-process-end") {
+        check(sEntries.init(), "init");
+        check(useOnce(), "an instance");
+        sExitAtProcessEnd = true;
+    } else if (name == "exit-then-process-end") {
+        check(sEntries.init(), "init");
+        check(useOnce(), "an instance");
+        check(sEntries.exit(), "exit");
+    } else if (name == "exit-twice") {
+        check(sEntries.init(), "init");
+        check(useOnce(), "an instance");
+        check(sEntries.exit(), "exit");
+        check(!sEntries.exit(), "second exit refused");
+        sExitAtProcessEnd = true;
+        sExpectedAtProcessEnd = false;
+    } else if (name == "exit-without-init") {
+        check(!sEntries.exit(), "exit without init refused");
+        check(useOnce(), "an instance without init");
+        check(!sEntries.exit(), "exit still without init refused");
+    } else if (name == "two-inits") {
+        check(sEntries.init() && sEntries.init(), "two inits");
+        check(sEntries.exit(), "first exit");
+        check(useOnce(), "an instance between the exits");
+        sExitAtProcessEnd = true;
+    } else if (name == "instance-left-open") {
+        check(sEntries.init(), "init");
+        sLeftOpen = new testhost::TestInstance(sEntries.getFactory);
+        check(sLeftOpen->ok() && sLeftOpen->setup(44100.0, 128) == v3::kResultOk, "an instance left open");
+        sExitAtProcessEnd = true;
+    }
+    std::exit(failures == 0 ? 0 : 1);
+}
+
 void checkFactory(testhost::TestInstance& t) {
     check(t.ok(), "component, audio processor and controller from the factory");
     if (!t.ok()) return;
@@ -108,6 +227,27 @@ void checkFactory(testhost::TestInstance& t) {
           "27 parameters, id 2 \"Korektor wł.\"");
 }
 
+// The editor view as the host first sees it: its platform's window type only, 880 x 374 before attaching.
+void checkView(testhost::TestInstance& t) {
+#if defined(_WIN32)
+    const char* const own = "HWND";
+    const char* const other = "X11EmbedWindowID";
+#else
+    const char* const own = "X11EmbedWindowID";
+    const char* const other = "HWND";
+#endif
+    auto* const view = static_cast<v3::IPlugView*>(t.controller->createView("editor"));
+    check(view != nullptr, "editor view");
+    if (view == nullptr) return;
+    v3::ViewRect size{};
+    check(view->isPlatformTypeSupported(own) == v3::kResultOk &&
+              view->isPlatformTypeSupported(other) == v3::kNotImplemented &&
+              view->getSize(&size) == v3::kResultOk && size.right == 880 && size.bottom == 374 &&
+              view->canResize() == v3::kResultFalse,
+          std::string("view: ") + own + " only, 880 x 374, fixed size");
+    view->release();
+}
+
 int run(const char* modulePath, const char* inputPath, const char* outputPath) {
     render::Sygnal input;
     std::string error;
@@ -121,6 +261,7 @@ int run(const char* modulePath, const char* inputPath, const char* outputPath) {
         testhost::TestInstance t(module.getFactory);
         checkFactory(t);
         if (!t.ok()) return 1;
+        checkView(t);
         const int32_t block = 512;
         // Settings before activation, as a host restoring a project gives them.
         check(t.loadChunk(settingsChunk()) == v3::kResultOk, "settings through a chunk");
@@ -190,9 +331,10 @@ int main(int argc, char** argv) {
         std::fputs(spisParametrow().c_str(), stdout);
         return 0;
     }
+    if (argc == 4 && std::strcmp(argv[1], "--teardown") == 0) return teardown(argv[2], argv[3]);
     if (argc == 4) return run(argv[1], argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: vst3_check MODULE INPUT.wav OUTPUT.wav | --write-demo IN.wav | --compare A B | "
-                 "--parameters\n");
+                 "--parameters | --teardown ORDER MODULE\n");
     return 2;
 }
