@@ -199,10 +199,11 @@ bool Shader::affineRun(int x, int y, int n, double& t0, double& dt) const {
 namespace {
 
 // Calls f(i, t) with the gradient position at each of the n pixel centres of row y from x.
-template <class F> void forEachPosition(const Shader& sh, int x, int y, int n, F&& f) {
+// Pixels before `first` are skipped (already composed).
+template <class F> void forEachPosition(const Shader& sh, int x, int y, int n, F&& f, int first = 0) {
     double t0, dt;
     if (sh.affineRun(x, y, n, t0, dt)) {
-        for (int i = 0; i < n; ++i)
+        for (int i = first; i < n; ++i)
             f(i, float(t0 + dt * i));
     } else if (sh.radial) {
         // Circle: the distance from the centre, in single precision with the coordinates stepped per pixel.
@@ -210,14 +211,74 @@ template <class F> void forEachPosition(const Shader& sh, int x, int y, int n, F
         const float u0 = sh.inverse[0] * px + sh.inverse[2] * py + sh.inverse[4];
         const float v0 = sh.inverse[1] * px + sh.inverse[3] * py + sh.inverse[5];
         const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
-        for (int i = 0; i < n; ++i) {
+        for (int i = first; i < n; ++i) {
             const float u = u0 + sh.inverse[0] * float(i), v = v0 + sh.inverse[1] * float(i);
             f(i, (std::sqrt(u * u + v * v) + shift) * inv);
         }
     } else {
-        for (int i = 0; i < n; ++i)
+        for (int i = first; i < n; ++i)
             f(i, float(sh.positionAt(x + i, y)));
     }
+}
+
+// A circle gradient over opaque pixels, four at a time, with the very operations of forEachPosition,
+// Shader::colorAt and blendAt (so the same bytes); cov(i) gives pixel i's coverage. Returns how many
+// leading pixels it composed (it stops at the first group holding a pixel that is not opaque).
+template <class CovF> int blendRadialFour(const Shader& sh, uint8_t* d, int x, int y, int n, CovF&& cov) {
+    int i = 0;
+#if defined(__SSE2__)
+    double t0, dt;
+    if (!sh.radial || n < 4 || sh.affineRun(x, y, n, t0, dt)) return 0;
+    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    const float u0 = sh.inverse[0] * px + sh.inverse[2] * py + sh.inverse[4];
+    const float v0 = sh.inverse[1] * px + sh.inverse[3] * py + sh.inverse[5];
+    const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128i zeroi = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1);
+    const float da = sh.outer[3] - sh.inner[3];
+    for (; i + 4 <= n; i += 4) {
+        uint8_t* p = d + 4 * i;
+        const __m128i px4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px4, alphaMask), alphaMask)) != 0xFFFF) break;
+        const __m128 fi = _mm_set_ps(float(i + 3), float(i + 2), float(i + 1), float(i));
+        const __m128 u = _mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(sh.inverse[0]), fi));
+        const __m128 v = _mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(sh.inverse[1]), fi));
+        __m128 t = _mm_mul_ps(
+            _mm_add_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v))), _mm_set1_ps(shift)),
+            _mm_set1_ps(inv));
+        t = _mm_min_ps(_mm_max_ps(t, zero), one); // NaN → 0, as colorAt
+        int32_t ch[4][4];
+        for (int k = 0; k < 3; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ch[k]),
+                             _mm_cvttps_epi32(_mm_add_ps(_mm_set1_ps(sh.base255[k]),
+                                                         _mm_mul_ps(_mm_set1_ps(sh.step255[k]), t))));
+        const __m128 alpha = _mm_add_ps(_mm_set1_ps(sh.inner[3]), _mm_mul_ps(_mm_set1_ps(da), t));
+        const __m128 c = _mm_set_ps(cov(i + 3), cov(i + 2), cov(i + 1), cov(i));
+        // alpha × coverage lies on 0…1, where toByte is v × 255 + 0.5 truncated.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ch[3]),
+                         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(alpha, c), _mm_set1_ps(255.0f)),
+                                                     _mm_set1_ps(0.5f))));
+        auto blend2 = [&](__m128i dst, int j) {
+            const __m128i src =
+                _mm_set_epi16(255, short(ch[2][j + 1]), short(ch[1][j + 1]), short(ch[0][j + 1]), 255,
+                              short(ch[2][j]), short(ch[1][j]), short(ch[0][j]));
+            const __m128i a = _mm_set_epi16(short(ch[3][j + 1]), short(ch[3][j + 1]), short(ch[3][j + 1]),
+                                            short(ch[3][j + 1]), short(ch[3][j]), short(ch[3][j]),
+                                            short(ch[3][j]), short(ch[3][j]));
+            __m128i w = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)));
+            w = _mm_add_epi16(w, c127);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(w, c1), _mm_srli_epi16(w, 8)), 8);
+        };
+        const __m128i lo = blend2(_mm_unpacklo_epi8(px4, zeroi), 0);
+        const __m128i hi = blend2(_mm_unpackhi_epi8(px4, zeroi), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+    }
+#else
+    (void)sh, (void)d, (void)x, (void)y, (void)n, (void)cov;
+#endif
+    return i;
 }
 
 // Composes n pixels, pixel i with coverage cov[i] × scale.
@@ -270,9 +331,13 @@ void compositeRun(PixelBuffer& target, int x, int y, int n, const Cov* cov, floa
         }
         return;
     }
-    forEachPosition(shader, x, y, n, [&](int i, float t) {
-        if (cov[i] != 0) shader.blendAt(d + 4 * i, t, float(cov[i]) * scale);
-    });
+    const int done = blendRadialFour(shader, d, x, y, n, [&](int i) { return float(cov[i]) * scale; });
+    forEachPosition(
+        shader, x, y, n,
+        [&](int i, float t) {
+            if (cov[i] != 0) shader.blendAt(d + 4 * i, t, float(cov[i]) * scale);
+        },
+        done);
 }
 
 } // namespace
@@ -294,7 +359,9 @@ void compositeSpan(PixelBuffer& target, int x, int y, int n, float coverage, con
             return;
         }
     }
-    forEachPosition(shader, x, y, n, [&](int i, float t) { shader.blendAt(d + 4 * i, t, coverage); });
+    const int done = blendRadialFour(shader, d, x, y, n, [&](int) { return coverage; });
+    forEachPosition(
+        shader, x, y, n, [&](int i, float t) { shader.blendAt(d + 4 * i, t, coverage); }, done);
 }
 
 void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask, const Shader& shader) {

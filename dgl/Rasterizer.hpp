@@ -2,9 +2,10 @@
 // pixel inside the outline: row by row, every edge crossing the row deposits its signed height and the
 // area to its right into the pixel cells it crosses (one row of accumulators, with a bit per touched
 // cell), a sweep along the touched cells sums them, and the non-zero rule turns the winding-weighted area
-// into coverage (|sum| clamped to 1). Between two touched cells the coverage is constant, so whole spans
-// are filled at once. Paints are evaluated at pixel centres; the result is
-// composed source-over into the straight-alpha RGBA8 buffer in display (sRGB) space. Main thread only.
+// into coverage (|sum| clamped to 1; where two parts of one outline overlap inside a partly covered pixel,
+// their areas add before the clamp). Between two touched cells the coverage is constant, so whole spans
+// are filled at once. Paints are evaluated at pixel centres; the result is composed source-over into the
+// straight-alpha RGBA8 buffer in display (sRGB) space. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +24,11 @@ struct Shader {
     float extent[2] = {0, 0};
     float radius = 0.0f, feather = 1.0f;
     float inner[4] = {0, 0, 0, 1}, outer[4] = {0, 0, 0, 1};
-    uint8_t rgb[3] = {0, 0, 0}; // solid: colour on 0…255
+    uint8_t rgb[3] = {0, 0, 0};                                    // solid: colour on 0…255
+    float base255[3] = {0.5f, 0.5f, 0.5f}, step255[3] = {0, 0, 0}; // gradient: colour bytes base + step × t
 
     // `devicePaint`: a paint whose xform maps paint space to device pixels.
     void prepare(const Paint& devicePaint, float globalAlpha);
-    float base255[3] = {0.5f, 0.5f, 0.5f}, step255[3] = {0, 0, 0}; // colour bytes: base + step × t
 
     // Gradient position (before clamping) at the pixel centre (x + 0.5, y + 0.5).
     double positionAt(int x, int y) const;
