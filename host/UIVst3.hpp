@@ -59,8 +59,10 @@ class UIVst3 final : public UIServices {
     Vst3ConnectionPoint& viewPoint_;
     std::map<std::string, std::string>& lastFolders_;
     double sampleRate_;
+    // Declared before the exporter: the editor may set its size while the exporter builds it, before any
+    // window exists. Made by open, destroyed by close (before the editor).
+    std::unique_ptr<PlatformWindow> window_;
     UIExporter exporter_;
-    std::unique_ptr<PlatformWindow> window_; // made by open, destroyed by close (before the editor)
     bool fReadyForPluginData = false;
     bool closeSent_ = true; // nothing to close until "init" went
 };
