@@ -50,6 +50,8 @@ class Host {
         maksCpu_ = std::max(maksCpu_, c1 - c0);
     }
 
+    void zeruj() { maks_ = maksCpu_ = 0.0; }
+
     uint32_t blokiNa(double sekundy) const { return uint32_t(sekundy * fs_ / ramki_); }
 
     void raport(benchmark::State& state) const {
@@ -117,6 +119,22 @@ void PoAktywacji(benchmark::State& state) {
     zmieniajZrodlo(state, true);
 }
 
+// No change at all, the church response at size 100 (the longest) after its spectrum delay line has filled:
+// what the fixed partitioned design costs by itself. Every 512th frame the block step multiplies every
+// partition spectrum with its input spectrum, in the one callback that completes those 512 frames.
+void UstalonyKoscielna100(benchmark::State& state) {
+    Host h(double(state.range(0)), uint32_t(state.range(1)));
+    h.wtyczka.setParameterValue(20, 100.0f);
+    h.wtyczka.activate();
+    for (uint32_t k = h.blokiNa(6.6); k > 0; --k) // 6.5 s of partitions, plus the head
+        h.blok();
+    h.zeruj();
+    for (auto _ : state)
+        for (uint32_t k = h.blokiNa(1.0); k > 0; --k)
+            h.blok();
+    h.raport(state);
+}
+
 void Ustawienia(benchmark::internal::Benchmark* b) {
     b->Args({48000, 64})->Args({96000, 512})->Args({96000, 128});
     b->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -127,3 +145,4 @@ void Ustawienia(benchmark::internal::Benchmark* b) {
 BENCHMARK(AutomatyzacjaWielkosci)->Apply(Ustawienia);
 BENCHMARK(ZmianyZrodla)->Apply(Ustawienia);
 BENCHMARK(PoAktywacji)->Apply(Ustawienia);
+BENCHMARK(UstalonyKoscielna100)->Apply(Ustawienia);

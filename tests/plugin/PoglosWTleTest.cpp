@@ -183,7 +183,9 @@ TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
         SCOPED_TRACE(p.nazwa);
         const uint64_t s = 20;
         const double okres = p.ramki / p.fs;
-        const uint64_t limit = uint64_t(1.0 / okres); // one second of audio
+        // Ten seconds of audio: a release build on an idle machine takes a size-100 church response over in
+        // about 10 ms (8 blocks at 48 kHz / 64), but sanitizer builds on a busy machine run far slower.
+        const uint64_t limit = uint64_t(10.0 / okres);
         std::vector<std::vector<float>> wyjscia;
         std::vector<float> wyL, wyP;
 
@@ -198,7 +200,7 @@ TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
             wyjscia.push_back(wyL);
             wyjscia.push_back(wyP);
             if (t == 0 && k > s && p.przejeta(torZ(rt))) t = k;
-            ASSERT_LT(k, s + limit) << "not taken over within a second";
+            ASSERT_LT(k, s + limit) << "not taken over within ten seconds";
         }
         std::printf("[ %s ] taken over %d blocks after the change\n", p.nazwa, int(t - s));
 
