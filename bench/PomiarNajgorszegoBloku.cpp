@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,7 +30,17 @@ double czasWatku() {
 // A host driving one instance: a voice-like noise signal, blocks of `ramki` frames, every callback timed.
 class Host {
   public:
-    Host(double fs, uint32_t ramki) : wtyczka(fs, ramki), fs_(fs), ramki_(ramki), l_(ramki), p_(ramki) {}
+    // Runs the blocks at a real-time priority, as a host's audio thread does, when the system allows it
+    // (counter fifo = 1); otherwise wall times include preemption by every other thread, the worker too.
+    Host(double fs, uint32_t ramki) : wtyczka(fs, ramki), fs_(fs), ramki_(ramki), l_(ramki), p_(ramki) {
+        sched_param p{};
+        p.sched_priority = 10;
+        fifo_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    }
+    ~Host() {
+        sched_param p{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &p);
+    }
 
     void blok() {
         for (uint32_t i = 0; i < ramki_; ++i) {
@@ -48,6 +61,9 @@ class Host {
         const double c1 = czasWatku();
         maks_ = std::max(maks_, std::chrono::duration<double>(t1 - t0).count());
         maksCpu_ = std::max(maksCpu_, c1 - c0);
+        // A rest now and then, as a host's audio thread has between buffers, so the system's cap on
+        // real-time threads (95 % of each second) never stops this one in the middle of a callback.
+        if (++bloki_ % 128 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
     void zeruj() { maks_ = maksCpu_ = 0.0; }
@@ -61,6 +77,7 @@ class Host {
         state.counters["termin_ms"] = 1e3 * termin;
         state.counters["udzial"] = maks_ / termin;
         state.counters["udzial_cpu"] = maksCpu_ / termin;
+        state.counters["fifo"] = fifo_ ? 1.0 : 0.0;
     }
 
     DISTRHO::PluginExporter wtyczka;
@@ -72,6 +89,8 @@ class Host {
     uint32_t s_ = 5;
     uint64_t n_ = 0;
     double maks_ = 0.0, maksCpu_ = 0.0;
+    bool fifo_ = false;
+    uint32_t bloki_ = 0;
 };
 
 // The church response with the size moving every block: 0 → 100 in 3 s of audio, back to 0 in 3 s.
