@@ -79,11 +79,12 @@ class PrzekazaniePoglosu {
     // Record posted by the loader (created on the main thread), taken by the worker in real time or by the
     // audio callback offline, which free it once prepared; the loader frees one it displaces.
     std::atomic<OdpowiedzImpulsowa*> nowa_{nullptr};
-    // State built by the worker (created on the worker thread), taken by the audio callback; the worker frees
-    // one it displaces.
+    // State built by the worker (created on the worker thread), taken by the audio callback, or by `wyrownaj`
+    // on the main thread while the worker is held; the worker frees one it displaces.
     std::atomic<Gotowa*> gotowa_{nullptr};
-    // The engine's previous state, posted by the audio callback, freed by the worker. The audio callback
-    // takes a new state only while this is empty.
+    // The engine's previous state, posted by the audio callback, freed by the worker (or by the main thread
+    // while the worker is held, and at destruction). The audio callback takes a new state only while this is
+    // empty.
     std::atomic<Gotowa*> zuzyta_{nullptr};
     // Church size asked for by the audio callback.
     std::atomic<float> zadanaWielkosc_{-1.0f};
