@@ -28,9 +28,7 @@ std::vector<float> szum(size_t n, uint32_t ziarno) {
 void przygotujKoscielna(Splot& s, float wielkosc, double fs) {
     std::vector<float> L, R;
     obliczOdpowiedzKoscielna(wielkosc, fs, L, R);
-    s.czestotliwosc = fs;
-    s.ustawTablice();
-    s.przygotuj(L.data(), R.data(), L.size(), 1.0);
+    s.przygotuj(L.data(), R.data(), L.size(), 1.0, fs);
 }
 
 // A recorded response of hall length: decaying noise with an active head.
@@ -42,9 +40,7 @@ void przygotujSale(Splot& s) {
         L[i] *= obw;
         R[i] *= obw;
     }
-    s.czestotliwosc = FS;
-    s.ustawTablice();
-    s.przygotuj(L.data(), R.data(), a, 1.0);
+    s.przygotuj(L.data(), R.data(), a, 1.0, FS);
 }
 
 // One second of audio through the engine in host buffers of BUFOR frames.
@@ -99,9 +95,7 @@ void ObliczenieKoscielnej(benchmark::State& state) {
     std::vector<float> L, R;
     for (auto _ : state) {
         obliczOdpowiedzKoscielna(wielkosc, fs, L, R);
-        s->czestotliwosc = fs;
-        s->ustawTablice();
-        s->przygotuj(L.data(), R.data(), L.size(), 1.0);
+        s->przygotuj(L.data(), R.data(), L.size(), 1.0, fs);
         benchmark::ClobberMemory();
     }
 }
@@ -116,9 +110,7 @@ void ObliczenieKoscielnejNoweWektory(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<float> L, R;
         obliczOdpowiedzKoscielna(wielkosc, FS, L, R);
-        s->czestotliwosc = FS;
-        s->ustawTablice();
-        s->przygotuj(L.data(), R.data(), L.size(), 1.0);
+        s->przygotuj(L.data(), R.data(), L.size(), 1.0, FS);
         benchmark::ClobberMemory();
     }
 }
@@ -129,10 +121,8 @@ void PrzygotowanieSplotu(benchmark::State& state) {
     std::vector<float> L, R;
     obliczOdpowiedzKoscielna(static_cast<float>(state.range(0)), FS, L, R);
     auto s = std::make_unique<Splot>();
-    s->czestotliwosc = FS;
-    s->ustawTablice();
     for (auto _ : state) {
-        s->przygotuj(L.data(), R.data(), L.size(), 1.0);
+        s->przygotuj(L.data(), R.data(), L.size(), 1.0, FS);
         benchmark::ClobberMemory();
     }
     state.counters["P"] = s->liczbaPartycji();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 void Tor::aktualizuj() {
     const Ustawienia& u = ustawienia;
@@ -15,13 +15,10 @@ void Tor::aktualizuj() {
     dubler.aktualizuj(u, czestotliwosc);
     echo.aktualizuj(u, czestotliwosc);
 
-    if (!odpowiedzZaladowana && std::fabs(u.wielkosc - pamiecWielkosci) > 0.5f) {
-        // Church response for the current size; allocates while it computes.
-        splot.czestotliwosc = czestotliwosc;
-        splot.ustawTablice();
-        std::vector<float> lewa, prawa;
-        obliczOdpowiedzKoscielna(u.wielkosc, czestotliwosc, lewa, prawa);
-        splot.przygotuj(lewa.data(), prawa.data(), std::min(lewa.size(), prawa.size()), 1.0);
+    if (liczKoscielna && !odpowiedzZaladowana && std::fabs(u.wielkosc - pamiecWielkosci) > 0.5f) {
+        // Church response for the current size; allocates and frees while it computes.
+        std::unique_ptr<Splot::Przygotowanie> p = przygotujKoscielna(u.wielkosc, czestotliwosc);
+        splot.zamien(p);
         pamiecWielkosci = u.wielkosc;
     }
 

@@ -28,14 +28,17 @@ class Tor {
 
     bool odpowiedzZaladowana = false; // a recorded response runs in `splot`
     float pamiecWielkosci = -1.0f;    // size of the last church computation; −1 forces one
+    // `aktualizuj` computes the church response itself when the size moved. The plug-in clears it in
+    // real-time processing, where the church response is computed off the audio thread and handed in.
+    bool liczKoscielna = true;
     float wysylkaPoglosu = 0.0f;
     float wspolczynnikGlosnosci = 1.0f;
     float celEfektu = 1.0f;
     float iloscEfektu = -1.0f; // glides towards `celEfektu`; −1 until set
 
-    // Recomputes every coefficient from `ustawienia` and the rate; computes the church response when no
-    // recorded one is loaded and the size moved by more than 0.5 (that allocates). Audio thread at a block
-    // start, or main thread inside `zrestartuj`.
+    // Recomputes every coefficient from `ustawienia` and the rate; computes the church response when
+    // `liczKoscielna` is set, no recorded one is loaded and the size moved by more than 0.5 (that allocates).
+    // Audio thread at a block start, or main thread inside `zrestartuj`.
     void aktualizuj();
 
     // Main thread (activation, sample-rate change), while no block runs. Re-creates the delay lines for

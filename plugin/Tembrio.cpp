@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace DISTRHO;
 
@@ -20,10 +21,7 @@ Tembrio::Tembrio() : Plugin(liczbaParametrow, 0, 2) {
         wartosci[i].exchange(opisyParametrow[i].domyslna);
 }
 
-Tembrio::~Tembrio() {
-    delete nowaOdpowiedz.exchange(nullptr);
-    delete zuzytaOdpowiedz.exchange(nullptr);
-}
+Tembrio::~Tembrio() = default;
 
 const char* Tembrio::getLabel() const {
     return "Tembrio";
@@ -100,11 +98,11 @@ void Tembrio::zaladujOdpowiedz(bool wymus) {
     if (!wymus && klucz == kluczOdpowiedzi) return;
     kluczOdpowiedzi = std::move(klucz);
 
-    delete zuzytaOdpowiedz.exchange(nullptr);
-    auto* odpowiedz = new OdpowiedzImpulsowa;
-    if (wybrane != ZrodloPoglosu::koscielna)
-        zbudujOdpowiedz(wybrane, sciezkaWav, getSampleRate(), *odpowiedz);
-    delete nowaOdpowiedz.exchange(odpowiedz);
+    auto odpowiedz = std::make_unique<OdpowiedzImpulsowa>();
+    odpowiedz->czestotliwosc = getSampleRate();
+    nagranie_ = wybrane != ZrodloPoglosu::koscielna &&
+                zbudujOdpowiedz(wybrane, sciezkaWav, odpowiedz->czestotliwosc, *odpowiedz);
+    przekazanie_.wyslij(std::move(odpowiedz));
 }
 
 void Tembrio::zastosujParametry() noexcept {
@@ -118,14 +116,22 @@ void Tembrio::zastosujParametry() noexcept {
     }
 }
 
+// Main thread, while no block runs. The restart computes the church response here when that is the source.
 void Tembrio::przygotuj() {
     zastosujParametry();
     tor_.czestotliwosc = getSampleRate();
+    const bool liczKoscielna = tor_.liczKoscielna;
+    tor_.liczKoscielna = true;
     tor_.zrestartuj();
+    tor_.liczKoscielna = liczKoscielna;
 }
 
+// Main thread. Whatever response is pending is prepared here, so the first blocks prepare nothing.
 void Tembrio::activate() {
+    const bool wTle = !isOfflineProcessing();
+    przekazanie_.wyrownaj(tor_, wTle);
     przygotuj();
+    przekazanie_.uruchom(tor_, wTle);
 }
 
 void Tembrio::sampleRateChanged(double) {
@@ -133,28 +139,16 @@ void Tembrio::sampleRateChanged(double) {
     zaladujOdpowiedz(true);
 }
 
-// Audio thread.
+// Audio thread. Offline, a new response is prepared right at the block start where it appears; in real
+// time it is prepared off this thread and taken over a few blocks later.
 void Tembrio::run(const float** inputs, float** outputs, uint32_t frames) {
-    if (OdpowiedzImpulsowa* p = nowaOdpowiedz.exchange(nullptr)) {
-        if (p->pusta()) {
-            // Back to the computed church response; allocates while it is computed.
-            tor_.odpowiedzZaladowana = false;
-            tor_.pamiecWielkosci = -1.0f;
-            tor_.aktualizuj();
-        } else {
-            // Preparing the convolution for the new response allocates.
-            tor_.splot.czestotliwosc = tor_.czestotliwosc;
-            tor_.splot.ustawTablice();
-            tor_.splot.przygotuj(p->lewa.data(), p->prawa.data(), std::min(p->lewa.size(), p->prawa.size()),
-                                 1.0);
-            tor_.odpowiedzZaladowana = true;
-        }
-        delete zuzytaOdpowiedz.exchange(p);
-    }
+    const bool offline = isOfflineProcessing();
+    if (offline) przekazanie_.odbierzOffline(tor_);
     if (zmianaParametrow.exchange(false)) {
         zastosujParametry();
         tor_.aktualizuj();
     }
+    if (!offline) przekazanie_.odbierz(tor_);
     tor_.przetwarzaj(inputs[0], inputs[1], outputs[0], outputs[1], frames);
 }
 

@@ -1,11 +1,12 @@
 // The plug-in object: its description to the framework, the parameter values shared between threads, the
-// two text states, the hand-off of impulse responses and the audio callback that runs the chain.
+// two text states, the loader of impulse responses and the audio callback that runs the chain. Responses
+// reach the engine through `PrzekazaniePoglosu`.
 #pragma once
 
 #include "DistrhoPlugin.hpp"
 #include "OpisParametru.hpp"
+#include "PrzekazaniePoglosu.hpp"
 #include "dsp/Tor.hpp"
-#include "reverb/OdpowiedzImpulsowa.hpp"
 
 #include <atomic>
 #include <string>
@@ -15,9 +16,13 @@ class Tembrio : public DISTRHO::Plugin {
     Tembrio();           // main thread
     ~Tembrio() override; // main thread
 
-    // Loads the response the two states ask for and posts it to the audio thread; skipped when its key is
+    // Loads the response the two states ask for and posts it towards the engine; skipped when its key is
     // unchanged unless `wymus`. Main thread; may take long.
     void zaladujOdpowiedz(bool wymus);
+
+    // Main thread: the last load gave a usable recording (false: the church response plays). The engine
+    // takes it at the next block offline, a few blocks later in real-time processing.
+    bool czyNagranie() const noexcept { return nagranie_; }
 
     // For tests and the renderer: the engine (touch only while no block runs).
     const Tor& tor() const noexcept { return tor_; }
@@ -30,6 +35,7 @@ class Tembrio : public DISTRHO::Plugin {
     const char* getLicense() const override;
     uint32_t getVersion() const override;
 
+    // Identity and description: main thread.
     void initParameter(uint32_t index, DISTRHO::Parameter& parameter) override;
     void initState(uint32_t index, DISTRHO::State& state) override;
 
@@ -37,9 +43,9 @@ class Tembrio : public DISTRHO::Plugin {
     void setParameterValue(uint32_t index, float value) override;
     void setState(const char* key, const char* value) override;
 
-    void activate() override;
-    void run(const float** inputs, float** outputs, uint32_t frames) override;
-    void sampleRateChanged(double newSampleRate) override;
+    void activate() override;                                                  // main thread
+    void run(const float** inputs, float** outputs, uint32_t frames) override; // audio thread
+    void sampleRateChanged(double newSampleRate) override;                     // main thread
 
   private:
     void zastosujParametry() noexcept;
@@ -48,9 +54,9 @@ class Tembrio : public DISTRHO::Plugin {
     Tor tor_;
     std::atomic<float> wartosci[liczbaParametrow];
     std::atomic<bool> zmianaParametrow{true};
-    std::atomic<OdpowiedzImpulsowa*> nowaOdpowiedz{nullptr};
-    std::atomic<OdpowiedzImpulsowa*> zuzytaOdpowiedz{nullptr};
+    PrzekazaniePoglosu przekazanie_;
     std::string sciezkaWav;
     std::string zrodlo;
     std::string kluczOdpowiedzi{"?"};
+    bool nagranie_ = false;
 };

@@ -7,6 +7,7 @@
 struct OdpowiedzImpulsowa {
     std::vector<float> lewa;
     std::vector<float> prawa;
+    double czestotliwosc = 48000.0; // the engine rate it was made for (the church response too)
 
     bool pusta() const noexcept { return lewa.empty(); }
 };

@@ -1,5 +1,6 @@
 #include "OdpowiedzKoscielna.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -90,4 +91,10 @@ void obliczOdpowiedzKoscielna(float wielkosc, double czestotliwosc, std::vector<
             prawa[i] = 0.0f;
         }
     }
+}
+
+std::unique_ptr<Splot::Przygotowanie> przygotujKoscielna(float wielkosc, double czestotliwosc) {
+    std::vector<float> lewa, prawa;
+    obliczOdpowiedzKoscielna(wielkosc, czestotliwosc, lewa, prawa);
+    return Splot::zbuduj(lewa.data(), prawa.data(), std::min(lewa.size(), prawa.size()), 1.0, czestotliwosc);
 }

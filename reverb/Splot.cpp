@@ -358,6 +358,43 @@ int dostepnaSciezka() {
     return std::min(poziom, limitSciezki.load(std::memory_order_relaxed));
 }
 
+// The FFT's twiddles laid out per stage (stage of half h at h … 2h−1, taken from c[k] = cos(2πk/1024) and
+// s[k] = −sin(2πk/1024), s[0] = −0.0) and the 10-bit index reversal: the same for every engine, computed
+// once, on first use, in static storage.
+struct TabliceFft {
+    alignas(64) double czynnikRe[N];
+    alignas(64) double czynnikIm[N];
+    int32_t odwrot[N];
+
+    TabliceFft() {
+        double c[B], s[B];
+        c[0] = 1.0;
+        s[0] = -0.0;
+        for (int32_t k = 1; k < B; ++k) {
+            c[k] = std::cos(k * 0.0061359231515425647);
+            s[k] = -std::sin(k * 0.0061359231515425647);
+        }
+        for (int32_t i = 0; i < N; ++i) {
+            int32_t r = 0;
+            for (int32_t b = 0; b < 10; ++b)
+                r |= ((i >> b) & 1) << (9 - b);
+            odwrot[i] = r;
+        }
+        czynnikRe[0] = czynnikIm[0] = 0.0;
+        for (int32_t h = 1; h < N; h *= 2) {
+            for (int32_t k = 0; k < h; ++k) {
+                czynnikRe[h + k] = c[k * (B / h)];
+                czynnikIm[h + k] = s[k * (B / h)];
+            }
+        }
+    }
+};
+
+const TabliceFft& tablice() {
+    static const TabliceFft t;
+    return t;
+}
+
 } // namespace
 
 int Splot::ograniczSciezke(int poziom) {
@@ -365,95 +402,66 @@ int Splot::ograniczSciezke(int poziom) {
     return dostepnaSciezka();
 }
 
-void Splot::ustawTablice() {
-    if (rozmiarFft_ != N) {
-        rozmiarFft_ = N;
-        cos_.assign(B, 0.0);
-        sin_.assign(B, 0.0);
-        odwrot_.assign(N, 0);
-        cos_[0] = 1.0;
-        sin_[0] = -0.0;
-        for (int32_t k = 1; k < B; ++k) {
-            cos_[k] = std::cos(k * 0.0061359231515425647);
-            sin_[k] = -std::sin(k * 0.0061359231515425647);
-        }
-        for (int32_t i = 0; i < N; ++i) {
-            int32_t r = 0;
-            for (int32_t b = 0; b < 10; ++b)
-                r |= ((i >> b) & 1) << (9 - b);
-            odwrot_[i] = r;
-        }
-        czynnikRe_.assign(N, 0.0);
-        czynnikIm_.assign(N, 0.0);
-        for (int32_t h = 1; h < N; h *= 2) {
-            for (int32_t k = 0; k < h; ++k) {
-                czynnikRe_[h + k] = cos_[k * (B / h)];
-                czynnikIm_[h + k] = sin_[k * (B / h)];
-            }
-        }
-    }
-    jadra_ = &jadra[dostepnaSciezka()];
-}
+std::unique_ptr<Splot::Przygotowanie> Splot::zbuduj(const float* lewa, const float* prawa, size_t a,
+                                                    double skala, double czestotliwosc) {
+    const TabliceFft& t = tablice();
+    auto wynik = std::make_unique<Przygotowanie>();
+    Przygotowanie& r = *wynik;
+    r.czestotliwosc = czestotliwosc;
+    r.jadra = &jadra[dostepnaSciezka()];
 
-void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double skala) {
-    if (rozmiarFft_ != N) ustawTablice();
-    jadra_ = &jadra[dostepnaSciezka()];
+    r.P = a <= static_cast<size_t>(N) ? 1 : static_cast<int32_t>((a - 1) / B);
+    const size_t nP = static_cast<size_t>(r.P);
+    r.widma.resize(nP * 4 * S); // every element, padding included, is written below
+    r.linia.assign(nP * 2 * S, 0.0);
 
-    P_ = a <= static_cast<size_t>(N) ? 1 : static_cast<int32_t>((a - 1) / B);
-    const size_t nP = static_cast<size_t>(P_);
-    widma_.resize(nP * 4 * S); // every element, padding included, is written below
-    linia_.resize(nP * 2 * S);
-
-    // Two sums, each in its own order, in one loop so that their chains of additions overlap each other
-    // and the clearing of the delay line.
-    double* linia = linia_.data();
-    const size_t dlLinii = linia_.size();
-    size_t wyczyszczone = 0;
     double eL = 0.0, eR = 0.0;
     for (size_t i = 0; i < a; ++i) {
         eL += static_cast<double>(lewa[i]) * static_cast<double>(lewa[i]);
         eR += static_cast<double>(prawa[i]) * static_cast<double>(prawa[i]);
-        if (wyczyszczone + 2 <= dlLinii) {
-            linia[wyczyszczone] = 0.0;
-            linia[wyczyszczone + 1] = 0.0;
-            wyczyszczone += 2;
-        }
     }
-    std::fill(linia + wyczyszczone, linia + dlLinii, 0.0);
     const double E = eL + eR;
     const double m = a < 1 ? 0.0 : E * 0.5 / static_cast<double>(a);
     const double K = (a < 1 || m < 1.5625e-8) ? 8000.0 : 1.0 / std::sqrt(m);
     const double J = (44100.0 / czestotliwosc) * skala * K * 0.0012589254117941662;
     // A finite energy means every tap is finite, and so is every partition spectrum.
-    pomijajCiche_ = std::isfinite(E) && std::isfinite(J);
-    cichySlot_.assign(nP, 1); // the delay line starts as zeros
-    pary_.resize(2 * nP);
+    r.pomijajCiche = std::isfinite(E) && std::isfinite(J);
+    r.cichySlot.assign(nP, 1); // the delay line starts as zeros
+    r.pary.resize(2 * nP);
 
-    std::fill(std::begin(glowaL_), std::end(glowaL_), 0.0f);
-    std::fill(std::begin(glowaR_), std::end(glowaR_), 0.0f);
     const size_t naGlowe = std::min<size_t>(a, B);
     for (size_t i = 0; i < naGlowe; ++i) {
-        glowaL_[i] = static_cast<float>(lewa[i] * J);
-        glowaR_[i] = static_cast<float>(prawa[i] * J);
+        r.glowaL[i] = static_cast<float>(lewa[i] * J);
+        r.glowaR[i] = static_cast<float>(prawa[i] * J);
     }
-    glowaAktywna_ = false;
     for (int32_t i = 0; i < B; ++i)
-        glowaAktywna_ = glowaAktywna_ || glowaL_[i] != 0.0f || glowaR_[i] != 0.0f;
-    std::fill(std::begin(historia_), std::end(historia_), 0.0f);
+        r.glowaAktywna = r.glowaAktywna || r.glowaL[i] != 0.0f || r.glowaR[i] != 0.0f;
 
+    alignas(64) double wejscie[N];
+    alignas(64) double roboczeRe[N];
+    alignas(64) double roboczeIm[N];
     const float* strony[2] = {lewa, prawa};
     for (int32_t strona = 0; strona < 2; ++strona) {
         for (size_t p = 0; p < nP; ++p) {
             // Taps 512(p+1) … 512(p+1)+511 scaled, zeros after them; all imaginary parts zero.
             const size_t poczatek = B * (p + 1);
             const size_t ile = poczatek < a ? std::min<size_t>(B, a - poczatek) : 0;
-            jadra_->skaluj(ile > 0 ? strony[strona] + poczatek : nullptr, ile, J, widmoRe_);
-            double* H = widma_.data() + p * 4 * S + static_cast<size_t>(strona) * 2 * S;
-            fft(widmoRe_, nullptr, H, H + S, false, dolne);
+            r.jadra->skaluj(ile > 0 ? strony[strona] + poczatek : nullptr, ile, J, wejscie);
+            double* H = r.widma.data() + p * 4 * S + static_cast<size_t>(strona) * 2 * S;
+            r.jadra->fft(wejscie, nullptr, roboczeRe, roboczeIm, H, H + S, t.odwrot, t.czynnikRe, t.czynnikIm,
+                         false, dolne);
             std::fill(H + B + 1, H + S, 0.0);
             std::fill(H + S + B + 1, H + 2 * S, 0.0);
         }
     }
+    return wynik;
+}
+
+void Splot::zamien(std::unique_ptr<Przygotowanie>& p) noexcept {
+    if (!p) return;
+    p_.swap(p);
+    P_ = p_->P;
+    std::fill(std::begin(historia_), std::end(historia_), 0.0f);
     pozycjaLinii_ = 0;
     std::fill(std::begin(ramka_), std::end(ramka_), 0.0);
     std::fill(std::begin(wyjscieL_), std::end(wyjscieL_), 0.0f);
@@ -461,10 +469,16 @@ void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double sk
     pozycja_ = 0;
 }
 
+void Splot::przygotuj(const float* lewa, const float* prawa, size_t a, double skala, double czestotliwosc) {
+    std::unique_ptr<Przygotowanie> p = zbuduj(lewa, prawa, a, skala, czestotliwosc);
+    zamien(p);
+}
+
 void Splot::fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
                 int wyjscie) noexcept {
-    jadra_->fft(weRe, weIm, roboczeRe_, roboczeIm_, wyRe, wyIm, odwrot_.data(), czynnikRe_.data(),
-                czynnikIm_.data(), odwrotna, wyjscie);
+    const TabliceFft& t = tablice();
+    p_->jadra->fft(weRe, weIm, roboczeRe_, roboczeIm_, wyRe, wyIm, t.odwrot, t.czynnikRe, t.czynnikIm,
+                   odwrotna, wyjscie);
 }
 
 // A frame of zeros transforms to a spectrum of zeros, whose products with finite partition spectra are ±0.
@@ -472,13 +486,14 @@ void Splot::fft(const double* weRe, const double* weIm, double* wyRe, double* wy
 // −0 and adding ±0 leaves it unchanged: such slots can be left out without changing a bit. Lists the
 // partitions to sum, ascending, with their slots; returns how many.
 int32_t Splot::zbierzPary(bool najnowszaCicha) noexcept {
-    cichySlot_[static_cast<size_t>(pozycjaLinii_)] = najnowszaCicha;
+    Przygotowanie& r = *p_;
+    r.cichySlot[static_cast<size_t>(pozycjaLinii_)] = najnowszaCicha;
     int32_t ile = 0;
     int32_t slot = pozycjaLinii_;
     for (int32_t p = 0; p < P_; ++p) {
-        if (!(pomijajCiche_ && cichySlot_[static_cast<size_t>(slot)])) {
-            pary_[static_cast<size_t>(2 * ile)] = p;
-            pary_[static_cast<size_t>(2 * ile + 1)] = slot;
+        if (!(r.pomijajCiche && r.cichySlot[static_cast<size_t>(slot)])) {
+            r.pary[static_cast<size_t>(2 * ile)] = p;
+            r.pary[static_cast<size_t>(2 * ile + 1)] = slot;
             ++ile;
         }
         if (++slot == P_) slot = 0;
@@ -487,16 +502,17 @@ int32_t Splot::zbierzPary(bool najnowszaCicha) noexcept {
 }
 
 void Splot::krokBlokowy() noexcept {
+    Przygotowanie& r = *p_;
     // The newest spectrum goes straight into the slot of the oldest one.
     pozycjaLinii_ = (pozycjaLinii_ + P_ - 1) % P_;
-    double* X = linia_.data() + static_cast<size_t>(pozycjaLinii_) * 2 * S;
+    double* X = r.linia.data() + static_cast<size_t>(pozycjaLinii_) * 2 * S;
     fft(ramka_, nullptr, X, X + S, false, dolne);
     bool cicha = true;
     for (int32_t i = 0; i < N; ++i)
         cicha &= ramka_[i] == 0.0;
     std::memcpy(ramka_, ramka_ + B, sizeof(double) * B);
 
-    jadra_->mnozWidma(sumy_, widma_.data(), linia_.data(), pary_.data(), zbierzPary(cicha));
+    r.jadra->mnozWidma(sumy_, r.widma.data(), r.linia.data(), r.pary.data(), zbierzPary(cicha));
 
     float* wyjscia[2] = {wyjscieL_, wyjscieR_};
     for (int32_t strona = 0; strona < 2; ++strona) {
@@ -521,18 +537,19 @@ void Splot::krokBlokowy() noexcept {
 // position also serves as the history position: both start at 0 at preparation and advance together.
 void Splot::przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept {
     if (P_ == 0) return; // nothing prepared yet: the reverb is silent and nothing moves
+    const Przygotowanie& r = *p_;
     float sumaL[B + PAS];
     float sumaR[B + PAS];
     while (n > 0) {
         const int32_t m = static_cast<int32_t>(std::min<uint32_t>(n, static_cast<uint32_t>(B - pozycja_)));
-        if (glowaAktywna_) {
+        if (r.glowaAktywna) {
             float* h = historia_ + (B - 1) + pozycja_;
             for (int32_t i = 0; i < m; ++i) {
                 const float wys = 0.5f * wysylka * (L[i] + R[i]);
                 ramka_[B + pozycja_ + i] = wys;
                 h[i] = wys;
             }
-            jadra_->glowa(h, glowaL_, glowaR_, sumaL, sumaR, m);
+            r.jadra->glowa(h, r.glowaL, r.glowaR, sumaL, sumaR, m);
             for (int32_t i = 0; i < m; ++i) {
                 L[i] = L[i] + (wyjscieL_[pozycja_ + i] + sumaL[i]);
                 R[i] = R[i] + (wyjscieR_[pozycja_ + i] + sumaR[i]);
@@ -550,7 +567,7 @@ void Splot::przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept {
         pozycja_ += m;
         if (pozycja_ == B) {
             pozycja_ = 0;
-            if (glowaAktywna_) std::memcpy(historia_, historia_ + B, sizeof(float) * (B - 1));
+            if (r.glowaAktywna) std::memcpy(historia_, historia_ + B, sizeof(float) * (B - 1));
             krokBlokowy();
         }
     }

@@ -4,36 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
 class Splot {
-  public:
-    double czestotliwosc = 48000.0; // engine rate, set by the caller before each preparation
-
-    // Table set-up; callers run it right before `przygotuj`. Allocates once.
-    void ustawTablice();
-    // Preparation from a stereo response of `a` taps per side, scaled by `skala`. Allocates; clears all
-    // running state. Audio thread at a block start, or main thread during a restart.
-    void przygotuj(const float* lewa, const float* prawa, size_t a, double skala);
-
-    // Number of 512-tap partitions after the head; 0 until the first preparation (reverb silent).
-    int32_t liczbaPartycji() const noexcept { return P_; }
-
-    // Audio thread. Runs n consecutive samples: the send of sample i is 0.5 × wysylka × (L[i] + R[i]) and
-    // the wet signal is added to L[i] and R[i]. No allocation.
-    void przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept;
-
-    // Tests and benchmarks: caps the vector code used from the next preparation on (0 SSE2, 1 AVX,
-    // 2 AVX-512F); returns the level that will run on this machine. Any thread, before processing.
-    static int ograniczSciezke(int poziom);
-
-    static constexpr int32_t N = 1024; // FFT size
-    static constexpr int32_t B = 512;  // block, head and partition length
-    static constexpr int32_t S = 520;  // stride of one spectrum: bins 0…512, padded for whole vectors
-    static constexpr int32_t PAS = 16; // slack after the history so whole vectors may be read past its end
-
-  private:
     template <class T> struct Wyrownany {
         using value_type = T;
         Wyrownany() = default;
@@ -45,32 +20,71 @@ class Splot {
     };
     using Tablica = std::vector<double, Wyrownany<double>>;
 
+  public:
+    static constexpr int32_t N = 1024; // FFT size
+    static constexpr int32_t B = 512;  // block, head and partition length
+    static constexpr int32_t S = 520;  // stride of one spectrum: bins 0…512, padded for whole vectors
+    static constexpr int32_t PAS = 16; // slack after the history so whole vectors may be read past its end
+
+    // One response made ready for the engine: the scaled head, the partition spectra and a cleared spectrum
+    // delay line of the matching size. Built by `zbuduj` on any thread; a running engine takes it over by
+    // `zamien`. Used by one engine once.
+    struct Przygotowanie {
+        double czestotliwosc = 48000.0; // engine rate it was scaled for
+        int32_t P = 0;                  // partitions after the head
+        bool pomijajCiche = false;      // the partition spectra are finite, so silent slots may be left out
+        bool glowaAktywna = false;
+        const struct JadraSplotu* jadra = nullptr; // vector code chosen for this machine
+        alignas(64) float glowaL[B] = {};
+        alignas(64) float glowaR[B] = {};
+        Tablica widma;                  // per partition: left re, left im, right re, right im, each S doubles
+        Tablica linia;                  // per slot: re, im, each S doubles
+        std::vector<uint8_t> cichySlot; // per slot: its input frame was all zeros
+        std::vector<int32_t> pary;      // scratch: (partition, slot) pairs to sum in the block step
+    };
+
+    // Builds the engine's form of a stereo response of `a` taps per side, scaled by `skala`, for an engine
+    // running at `czestotliwosc`. Any thread; allocates and may take long (P forward FFTs per side).
+    static std::unique_ptr<Przygotowanie> zbuduj(const float* lewa, const float* prawa, size_t a,
+                                                 double skala, double czestotliwosc);
+
+    // Takes over `p` (when not null) and hands back the one in use before (null at first) in the same
+    // pointer; clears all running state, so the tail of the previous response is cut. Neither allocates nor
+    // frees. Audio thread at a block start, or any thread while no block runs.
+    void zamien(std::unique_ptr<Przygotowanie>& p) noexcept;
+
+    // `zbuduj` and `zamien` at once; frees the previous response. Main thread while no block runs, or the
+    // audio thread in offline processing.
+    void przygotuj(const float* lewa, const float* prawa, size_t a, double skala, double czestotliwosc);
+
+    // Number of 512-tap partitions after the head; 0 until the first preparation (reverb silent).
+    int32_t liczbaPartycji() const noexcept { return P_; }
+    // Engine rate the response in use was scaled for (48 000 before the first).
+    double czestotliwosc() const noexcept { return p_ ? p_->czestotliwosc : 48000.0; }
+
+    // Audio thread. Runs n consecutive samples: the send of sample i is 0.5 × wysylka × (L[i] + R[i]) and
+    // the wet signal is added to L[i] and R[i]. No allocation.
+    void przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept;
+
+    // Tests and benchmarks: caps the vector code used from the next preparation on (0 SSE2, 1 AVX,
+    // 2 AVX-512F); returns the level that will run on this machine. Any thread, before processing.
+    static int ograniczSciezke(int poziom);
+
+  private:
     void krokBlokowy() noexcept;
     int32_t zbierzPary(bool najnowszaCicha) noexcept;
     void fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
              int wyjscie) noexcept;
 
-    const struct JadraSplotu* jadra_ = nullptr; // vector code chosen for this machine
-    int32_t rozmiarFft_ = 0;
-    std::vector<double> cos_;       // c[k] = cos(2πk/1024), k = 0…511
-    std::vector<double> sin_;       // s[k] = −sin(2πk/1024); s[0] = −0.0
-    std::vector<int32_t> odwrot_;   // 10-bit reversal of the index
-    Tablica czynnikRe_, czynnikIm_; // the same twiddles laid out per stage: stage of half h at h … 2h−1
+    // The response in use; created by `zbuduj`, passed in and out by `zamien`, freed with the engine (main
+    // thread) or by whoever holds it after `zamien`.
+    std::unique_ptr<Przygotowanie> p_;
+    int32_t P_ = 0; // p_->P, or 0 while there is none
 
-    alignas(64) float glowaL_[B] = {};
-    alignas(64) float glowaR_[B] = {};
-    bool glowaAktywna_ = false;
     // The last 511 sends of the previous block at 0 … 510, then those of the current block from 511 on:
     // the send of block position q sits at 511 + q, so the taps of one output are contiguous.
     alignas(64) float historia_[2 * B + PAS] = {};
-
-    int32_t P_ = 0;
-    Tablica widma_; // per partition: left re, left im, right re, right im, each S doubles
-    Tablica linia_; // per slot: re, im, each S doubles
     int32_t pozycjaLinii_ = 0;
-    std::vector<uint8_t> cichySlot_; // per slot: its input frame was all zeros
-    bool pomijajCiche_ = false;      // the partition spectra are finite, so silent slots may be left out
-    std::vector<int32_t> pary_;      // scratch: (partition, slot) pairs to sum in the block step
     alignas(64) double ramka_[N] = {};
     alignas(64) float wyjscieL_[B] = {};
     alignas(64) float wyjscieR_[B] = {};

@@ -408,6 +408,7 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
         }
         wtyczka.setParameterValue(uint32_t(i), wartosc);
     }
+    wtyczka.setOfflineProcessing(true); // a render has no deadline: every change at its own block
     wtyczka.activate();
 
     const size_t dlugoscWejscia = std::min(wejscie.lewy.size(), wejscie.prawy.size());
@@ -439,9 +440,8 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
     if (postep) postep(1.0);
 
     // The plug-in says nothing when the user's file cannot be used; find out why only in that case.
-    const Tor& tor = static_cast<const Tembrio*>(wtyczka.getPlugin())->tor();
     if (!opcje.ir.empty() && zrodloEfektywne(zrodlo, opcje.ir) == ZrodloPoglosu::plik &&
-        !tor.odpowiedzZaladowana) {
+        !static_cast<const Tembrio*>(wtyczka.getPlugin())->czyNagranie()) {
         // The loader takes a file of 8-bit or 64-bit samples for a silent recording; say what it is.
         std::vector<float> lewa, prawa;
         double czestotliwosc = 48000.0;

@@ -1,5 +1,5 @@
-// The reverb-response path through the plug-in object: states choose the source, the loader posts records,
-// the audio callback takes them at block starts and retires them.
+// The reverb-response path through the plug-in object in offline processing: states choose the source, the
+// loader posts records, the audio callback takes them at the next block start.
 #include "PluginExporter.hpp"
 #include "Tembrio.hpp"
 
@@ -73,6 +73,7 @@ class LadowanieOdpowiedzi : public ::testing::Test {
 // depends on the trimming, so compare against what a fresh load at that rate gives.
 int32_t partycjeSali(double fs) {
     PluginExporter w(fs, 64);
+    w.setOfflineProcessing(true); // each change at the block where it arrives
     w.setState("poglos_zrodlo", "hall");
     blok(w);
     return torZ(w).splot.liczbaPartycji();
@@ -82,6 +83,7 @@ int32_t partycjeSali(double fs) {
 
 TEST_F(LadowanieOdpowiedzi, ZrodloWybieraOdpowiedzNaPoczatkuBloku) {
     PluginExporter w(48000.0, 64);
+    w.setOfflineProcessing(true); // each change at the block where it arrives
     w.activate();
     blok(w);
     EXPECT_FALSE(torZ(w).odpowiedzZaladowana); // church from the restart
@@ -118,6 +120,7 @@ TEST_F(LadowanieOdpowiedzi, ZrodloWybieraOdpowiedzNaPoczatkuBloku) {
 TEST_F(LadowanieOdpowiedzi, NieudanyPlikGraKoscielnaINiePonawiaTegoSamegoKlucza) {
     const std::string sciezka = katalog + "/ir.wav";
     PluginExporter w(44100.0, 64);
+    w.setOfflineProcessing(true); // each change at the block where it arrives
     w.activate();
     w.setState("poglos_wav", sciezka.c_str()); // no such file yet; empty source → file rule
     blok(w);
@@ -137,6 +140,7 @@ TEST_F(LadowanieOdpowiedzi, NieudanyPlikGraKoscielnaINiePonawiaTegoSamegoKlucza)
 
 TEST_F(LadowanieOdpowiedzi, ZmianaCzestotliwosciPrzeprobkowujeNagranie) {
     PluginExporter w(44100.0, 64);
+    w.setOfflineProcessing(true); // each change at the block where it arrives
     w.setState("poglos_zrodlo", "hall");
     w.activate();
     blok(w);
@@ -145,13 +149,14 @@ TEST_F(LadowanieOdpowiedzi, ZmianaCzestotliwosciPrzeprobkowujeNagranie) {
     blok(w);
     EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
     EXPECT_EQ(torZ(w).czestotliwosc, 96000.0);
-    EXPECT_EQ(torZ(w).splot.czestotliwosc, 96000.0);
+    EXPECT_EQ(torZ(w).splot.czestotliwosc(), 96000.0);
     EXPECT_EQ(torZ(w).splot.liczbaPartycji(), partycjeSali(96000.0));
     EXPECT_GT(torZ(w).splot.liczbaPartycji(), 2 * przy44 - 2);
 }
 
 TEST_F(LadowanieOdpowiedzi, DwaWpisyPrzedBlokiemDzialaTylkoDrugi) {
     PluginExporter w(48000.0, 64);
+    w.setOfflineProcessing(true); // each change at the block where it arrives
     w.activate();
     blok(w);
     w.setState("poglos_zrodlo", "hall");   // posted, never taken
@@ -171,6 +176,7 @@ TEST_F(LadowanieOdpowiedzi, DwaWpisyPrzedBlokiemDzialaTylkoDrugi) {
 
 TEST_F(LadowanieOdpowiedzi, InnyKluczStanuNicNieRobi) {
     PluginExporter w(48000.0, 64);
+    w.setOfflineProcessing(true); // each change at the block where it arrives
     w.activate();
     blok(w);
     w.setState("poglos", "hall");
@@ -186,6 +192,7 @@ TEST_F(LadowanieOdpowiedzi, PrzekazanieMiedzyWatkamiBezWyciekowIWyscigow) {
     zapiszWav(a, 48000, 3000);
     zapiszWav(b, 44100, 1500);
     PluginExporter w(48000.0, 64);
+    w.setOfflineProcessing(true);  // each change at the block where it arrives
     w.setParameterValue(20, 0.0f); // the shortest church response keeps the church computations cheap
     w.activate();
     std::atomic<bool> koniec{false};

@@ -192,6 +192,7 @@ TEST(Tembrio, WartosciSkrajneNieZawieszajaINieDajaNaN) {
 
 TEST(Tembrio, ZwykleBlokiNiczegoNieAlokuja) {
     PluginExporter w(48000.0, 512);
+    w.setOfflineProcessing(true);  // the hall is taken at the next block
     w.setParameterValue(15, 1.0f); // echo on
     w.setParameterValue(8, 1.0f);  // ciepło on
     w.activate();
@@ -218,8 +219,7 @@ TEST(Tembrio, ZwykleBlokiNiczegoNieAlokuja) {
     ASSERT_TRUE(torZ(w).odpowiedzZaladowana);
     wlaczLiczenieAlokacji();
     for (int k = 0; k < 200; ++k) {
-        if (k % 10 == 0)
-            w.setParameterValue(20, float(k % 100)); // size has no effect while a recording runs
+        if (k % 10 == 0) w.setParameterValue(20, float(k % 100)); // size has no effect while a recording runs
         b.uruchom(w);
     }
     EXPECT_EQ(wylaczLiczenieAlokacji(), 0);

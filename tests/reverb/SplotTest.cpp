@@ -80,9 +80,7 @@ long porownaj(Splot& szybki, SplotWzorcowy& wzor, size_t probek, uint32_t ziarno
 
 void przygotujOba(Splot& szybki, SplotWzorcowy& wzor, const Odpowiedz& o, double fs) {
     const size_t a = std::min(o.lewa.size(), o.prawa.size());
-    szybki.czestotliwosc = fs;
-    szybki.ustawTablice();
-    szybki.przygotuj(o.lewa.data(), o.prawa.data(), a, 1.0);
+    szybki.przygotuj(o.lewa.data(), o.prawa.data(), a, 1.0, fs);
     wzor.czestotliwosc = fs;
     wzor.ustawTablice();
     wzor.przygotuj(o.lewa.data(), o.prawa.data(), a, 1.0);
@@ -177,16 +175,14 @@ TEST(Splot, LiczbaPartycji) {
     EXPECT_EQ(s.liczbaPartycji(), 0);
     const std::vector<float> v(94172, 0.25f);
     for (const auto& p : przypadki) {
-        s.ustawTablice();
-        s.przygotuj(v.data(), v.data(), p.a, 1.0);
+        s.przygotuj(v.data(), v.data(), p.a, 1.0, 48000.0);
         EXPECT_EQ(s.liczbaPartycji(), p.P) << "a = " << p.a;
     }
 }
 
 TEST(Splot, PustaOdpowiedzDodajeCisze) {
     Splot s;
-    s.ustawTablice();
-    s.przygotuj(nullptr, nullptr, 0, 1.0);
+    s.przygotuj(nullptr, nullptr, 0, 1.0, 48000.0);
     ASSERT_EQ(s.liczbaPartycji(), 1);
     std::vector<float> L(3000), R(3000);
     for (size_t i = 0; i < L.size(); ++i)
@@ -201,9 +197,7 @@ TEST(Splot, PustaOdpowiedzDodajeCisze) {
 TEST(Splot, JednaProbkaBezOpoznienia) {
     for (float v : {0.5f, -0.002f}) {
         Splot s;
-        s.czestotliwosc = 44100.0;
-        s.ustawTablice();
-        s.przygotuj(&v, &v, 1, 1.0);
+        s.przygotuj(&v, &v, 1, 1.0, 44100.0);
         std::vector<float> L(1500, 0.0f), R(1500, 0.0f);
         L[0] = 1.0f;
         R[0] = 0.6f;
@@ -230,9 +224,7 @@ TEST(Splot, CichaGlowaBezOpoznienia) {
         std::vector<float> odp(p.tap + 1, 0.0f);
         odp[p.tap] = 0.5f;
         Splot s;
-        s.czestotliwosc = 44100.0;
-        s.ustawTablice();
-        s.przygotuj(odp.data(), odp.data(), odp.size(), 1.0);
+        s.przygotuj(odp.data(), odp.data(), odp.size(), 1.0, 44100.0);
         std::vector<float> L(4096, 0.0f), R(4096, 0.0f);
         L[p.impuls] = R[p.impuls] = 1.0f;
         s.przetworz(L.data(), R.data(), 4096, 1.0f);
@@ -255,8 +247,7 @@ TEST(Splot, PodzialNaOdcinkiNieZmieniaWyniku) {
     const Odpowiedz o = losowaOdpowiedz(3100, 3100, 0, 11);
     Splot a, b;
     for (Splot* s : {&a, &b}) {
-        s->ustawTablice();
-        s->przygotuj(o.lewa.data(), o.prawa.data(), 3100, 1.0);
+        s->przygotuj(o.lewa.data(), o.prawa.data(), 3100, 1.0, 48000.0);
     }
     std::mt19937 gen(3);
     std::uniform_real_distribution<float> rozklad(-1.0f, 1.0f);

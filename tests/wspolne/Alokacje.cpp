@@ -9,9 +9,12 @@
 namespace {
 std::atomic<bool> liczenie{false};
 std::atomic<long> licznik{0};
+thread_local bool liczenieWatku = false;
+thread_local AlokacjeWatku licznikWatku;
 
 void* przydziel(std::size_t rozmiar, std::size_t wyrownanie = 0) {
     if (liczenie.load(std::memory_order_relaxed)) licznik.fetch_add(1, std::memory_order_relaxed);
+    if (liczenieWatku) ++licznikWatku.przydzialy;
     if (rozmiar == 0) rozmiar = 1;
     void* p = wyrownanie > alignof(std::max_align_t)
                   ? std::aligned_alloc(wyrownanie, (rozmiar + wyrownanie - 1) / wyrownanie * wyrownanie)
@@ -19,7 +22,21 @@ void* przydziel(std::size_t rozmiar, std::size_t wyrownanie = 0) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
+void zwolnij(void* p) noexcept {
+    if (p != nullptr && liczenieWatku) ++licznikWatku.zwolnienia;
+    std::free(p);
+}
 } // namespace
+
+void wlaczLiczenieWatku() {
+    licznikWatku = {};
+    liczenieWatku = true;
+}
+
+AlokacjeWatku wylaczLiczenieWatku() {
+    liczenieWatku = false;
+    return licznikWatku;
+}
 
 void wlaczLiczenieAlokacji() {
     licznik.store(0);
@@ -44,26 +61,26 @@ void* operator new[](std::size_t n, std::align_val_t a) {
     return przydziel(n, std::size_t(a));
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    zwolnij(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    zwolnij(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    zwolnij(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    zwolnij(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    zwolnij(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    zwolnij(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    zwolnij(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    zwolnij(p);
 }

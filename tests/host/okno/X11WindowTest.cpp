@@ -91,7 +91,7 @@ class X11WindowTest : public ::testing::TestWithParam<bool> {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = 0;
-        parent_ = XCreateWindow(x_, DefaultRootWindow(x_), kParentX, kParentY, 600, 400, 0, CopyFromParent,
+        parent_ = XCreateWindow(x_, DefaultRootWindow(x_), kParentX, kParentY, 1000, 500, 0, CopyFromParent,
                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XMapWindow(x_, parent_);
         XSync(x_, False);

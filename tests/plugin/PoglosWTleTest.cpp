@@ -1,0 +1,233 @@
+// The reverb in real-time processing: responses are prepared off the audio thread and taken over at a later
+// block start. No audio callback allocates or frees, whatever the size knob, the source and the activation
+// do; a change is heard a bounded number of blocks later, and from then on exactly as offline processing
+// would give it had the change come at that block; an instance destroyed mid-computation leaves nothing.
+#include "PluginExporter.hpp"
+#include "Tembrio.hpp"
+#include "reverb/PomocnikWav.hpp"
+#include "wspolne/Alokacje.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using DISTRHO::PluginExporter;
+
+namespace {
+
+const Tor& torZ(const PluginExporter& w) {
+    return static_cast<const Tembrio*>(w.getPlugin())->tor();
+}
+
+// Block k of a voice-like test signal, the same for every instance.
+void wejscie(uint64_t k, uint32_t n, std::vector<float>& l, std::vector<float>& p) {
+    l.resize(n);
+    p.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(k * n + i);
+        l[i] = float(0.3 * std::sin(0.031 * t) * (0.6 + 0.4 * std::sin(0.0007 * t)));
+        p[i] = float(0.25 * std::sin(0.017 * t + 1.0));
+    }
+}
+
+void uruchom(PluginExporter& w, uint64_t k, uint32_t n, std::vector<float>& wyL, std::vector<float>& wyP) {
+    std::vector<float> l, p;
+    wejscie(k, n, l, p);
+    wyL.resize(n);
+    wyP.resize(n);
+    const float* we[2] = {l.data(), p.data()};
+    float* wy[2] = {wyL.data(), wyP.data()};
+    w.run(we, wy, n);
+}
+
+// A recorded response at 44.1 kHz, so the loader resamples it: decaying stereo noise of 0.3 s.
+std::vector<uint8_t> nagranie() {
+    std::vector<float> l(13230), p(13230);
+    uint32_t s = 17;
+    for (size_t i = 0; i < l.size(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float obw = std::exp(-8.0f * float(i) / float(l.size()));
+        l[i] = (float(s >> 8) / 8388608.0f - 1.0f) * obw;
+        p[i] = 0.7f * l[i];
+    }
+    return testy::wavStereoFloat(l, p, 44100);
+}
+
+bool czekaj(const std::function<bool()>& warunek, double sekundy = 60.0) {
+    const auto koniec = std::chrono::steady_clock::now() + std::chrono::duration<double>(sekundy);
+    while (!warunek()) {
+        if (std::chrono::steady_clock::now() > koniec) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+// A host's audio thread runs blocks back to back with the size automated every block (0 → 100 → 0 over 600
+// blocks), counting allocations and frees inside every audio callback, while the main thread switches the
+// source serafa → hall → a user file → serafa and deactivates and reactivates the plug-in with a source
+// change in between.
+TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
+    testy::KatalogTymczasowy katalog;
+    ASSERT_TRUE(katalog.gotowy());
+    const std::string plik = katalog.zapisz("ir.wav", nagranie());
+
+    PluginExporter w(48000.0, 64);
+    w.setParameterValue(20, 0.0f);
+    w.activate();
+
+    std::atomic<bool> koniec{false}, wstrzymaj{false}, wstrzymany{false};
+    std::atomic<long> bloki{0}, zle{0}, zamianyKoscielnej{0};
+    std::atomic<int32_t> partycje{0};
+    std::atomic<bool> nagrana{false};
+    std::thread audio([&] {
+        std::vector<float> l(64), p(64), wyL(64), wyP(64);
+        float pamiec = torZ(w).pamiecWielkosci;
+        for (uint64_t k = 0; !koniec.load(); ++k) {
+            if (wstrzymaj.load()) {
+                wstrzymany.store(true);
+                while (wstrzymaj.load())
+                    std::this_thread::yield();
+                wstrzymany.store(false);
+            }
+            const uint64_t faza = k % 600;
+            w.setParameterValue(20, float(faza < 300 ? faza : 600 - faza) / 3.0f); // automation, block edge
+            wejscie(k, 64, l, p);
+            const float* we[2] = {l.data(), p.data()};
+            float* wy[2] = {wyL.data(), wyP.data()};
+            wlaczLiczenieWatku();
+            w.run(we, wy, 64);
+            const AlokacjeWatku a = wylaczLiczenieWatku();
+            if (a.przydzialy != 0 || a.zwolnienia != 0) zle.fetch_add(1);
+            // The engine is this thread's between blocks.
+            const Tor& t = torZ(w);
+            if (!t.odpowiedzZaladowana && t.pamiecWielkosci != pamiec) zamianyKoscielnej.fetch_add(1);
+            pamiec = t.pamiecWielkosci;
+            nagrana.store(t.odpowiedzZaladowana);
+            partycje.store(t.splot.liczbaPartycji());
+            bloki.fetch_add(1);
+        }
+    });
+    auto przerwa = [&](const std::function<void()>& co) {
+        wstrzymaj.store(true);
+        while (!wstrzymany.load())
+            std::this_thread::yield();
+        co();
+        wstrzymaj.store(false);
+    };
+
+    // The church follows the automated size.
+    EXPECT_TRUE(czekaj([&] { return zamianyKoscielnej.load() >= 3; }));
+    // Hall, then the user's file (a different length), then the church again.
+    w.setState("poglos_zrodlo", "hall");
+    EXPECT_TRUE(czekaj([&] { return nagrana.load(); }));
+    const int32_t sala = partycje.load();
+    w.setState("poglos_wav", plik.c_str());
+    w.setState("poglos_zrodlo", "plik");
+    EXPECT_TRUE(czekaj([&] { return nagrana.load() && partycje.load() != sala; }));
+    EXPECT_TRUE(static_cast<const Tembrio*>(w.getPlugin())->czyNagranie());
+    w.setState("poglos_zrodlo", "serafa");
+    EXPECT_TRUE(czekaj([&] { return !nagrana.load(); }));
+
+    // Reactivation with a change posted while inactive: the activation prepares it, the blocks after it
+    // prepare nothing.
+    przerwa([&] {
+        w.deactivate();
+        w.setState("poglos_zrodlo", "hall");
+        w.activate();
+        EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+    });
+    const long poAktywacji = bloki.load();
+    EXPECT_TRUE(czekaj([&] { return bloki.load() > poAktywacji + 200; }));
+    przerwa([&] {
+        w.deactivate();
+        w.setState("poglos_zrodlo", "serafa");
+        w.activate();
+        EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+    });
+    const long zamiany = zamianyKoscielnej.load();
+    EXPECT_TRUE(czekaj([&] { return zamianyKoscielnej.load() >= zamiany + 3; }));
+
+    koniec.store(true);
+    audio.join();
+    EXPECT_EQ(zle.load(), 0) << "of " << bloki.load() << " callbacks";
+}
+
+// A change made at block s is taken over at a block t > s, with blocks paced as a host plays them. Every
+// output up to the end equals, bit for bit, that of an offline instance given the same change at block t.
+TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
+    struct Przypadek {
+        const char* nazwa;
+        double fs;
+        uint32_t ramki;
+        std::function<void(PluginExporter&)> zmiana;
+        std::function<bool(const Tor&)> przejeta;
+    };
+    const Przypadek przypadki[] = {
+        {"wielkość 100, 48 kHz / 64", 48000.0, 64, [](PluginExporter& w) { w.setParameterValue(20, 100.0f); },
+         [](const Tor& t) { return t.pamiecWielkosci == 100.0f; }},
+        {"wielkość 0, 96 kHz / 128", 96000.0, 128, [](PluginExporter& w) { w.setParameterValue(20, 0.0f); },
+         [](const Tor& t) { return t.pamiecWielkosci == 0.0f; }},
+        {"sala, 48 kHz / 64", 48000.0, 64, [](PluginExporter& w) { w.setState("poglos_zrodlo", "hall"); },
+         [](const Tor& t) { return t.odpowiedzZaladowana; }},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        const uint64_t s = 20;
+        const double okres = p.ramki / p.fs;
+        // Ten seconds of audio: a release build on an idle machine takes a size-100 church response over in
+        // about 10 ms (8 blocks at 48 kHz / 64), but sanitizer builds on a busy machine run far slower.
+        const uint64_t limit = uint64_t(10.0 / okres);
+        std::vector<std::vector<float>> wyjscia;
+        std::vector<float> wyL, wyP;
+
+        PluginExporter rt(p.fs, p.ramki);
+        rt.activate();
+        uint64_t t = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (uint64_t k = 0; k < t + 100 || t == 0; ++k) {
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(double(k) * okres));
+            if (k == s) p.zmiana(rt);
+            uruchom(rt, k, p.ramki, wyL, wyP);
+            wyjscia.push_back(wyL);
+            wyjscia.push_back(wyP);
+            if (t == 0 && k > s && p.przejeta(torZ(rt))) t = k;
+            ASSERT_LT(k, s + limit) << "not taken over within ten seconds";
+        }
+        std::printf("[ %s ] taken over %d blocks after the change\n", p.nazwa, int(t - s));
+
+        PluginExporter offline(p.fs, p.ramki);
+        offline.setOfflineProcessing(true);
+        offline.activate();
+        for (uint64_t k = 0; k < wyjscia.size() / 2; ++k) {
+            if (k == t) p.zmiana(offline);
+            uruchom(offline, k, p.ramki, wyL, wyP);
+            ASSERT_EQ(0, std::memcmp(wyL.data(), wyjscia[2 * k].data(), p.ramki * sizeof(float))) << k;
+            ASSERT_EQ(0, std::memcmp(wyP.data(), wyjscia[2 * k + 1].data(), p.ramki * sizeof(float))) << k;
+        }
+    }
+}
+
+// Under AddressSanitizer (leaks) and ThreadSanitizer: instances destroyed while their worker computes a
+// long church response, with a recording waiting behind it or not, at different moments.
+TEST(PoglosWTle, ZniszczenieWTrakcieObliczen) {
+    std::vector<float> wyL, wyP;
+    for (int k = 0; k < 6; ++k) {
+        auto w = std::make_unique<PluginExporter>(96000.0, 128);
+        w->activate();
+        uruchom(*w, 0, 128, wyL, wyP);
+        w->setParameterValue(20, 100.0f);
+        uruchom(*w, 1, 128, wyL, wyP); // the worker starts the longest church response
+        if (k % 2 == 1) w->setState("poglos_zrodlo", "hall");
+        if (k % 3 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(2 * k));
+        w.reset();
+    }
+}
