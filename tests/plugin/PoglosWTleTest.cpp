@@ -161,7 +161,8 @@ TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
     EXPECT_EQ(zle.load(), 0) << "of " << bloki.load() << " callbacks";
 }
 
-// A change made at block s is taken over at a block t > s, with blocks paced as a host plays them. Every
+// A change made before block s is taken over at a block t ≥ s (the worker may be done before block s
+// starts), with blocks paced as a host plays them. Every
 // output up to the end equals, bit for bit, that of an offline instance given the same change at block t.
 TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
     struct Przypadek {
@@ -199,7 +200,7 @@ TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
             uruchom(rt, k, p.ramki, wyL, wyP);
             wyjscia.push_back(wyL);
             wyjscia.push_back(wyP);
-            if (t == 0 && k > s && p.przejeta(torZ(rt))) t = k;
+            if (t == 0 && k >= s && p.przejeta(torZ(rt))) t = k;
             ASSERT_LT(k, s + limit) << "not taken over within ten seconds";
         }
         std::printf("[ %s ] taken over %d blocks after the change\n", p.nazwa, int(t - s));
