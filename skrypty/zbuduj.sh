@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (release), installs the Linux VST3 bundle into ~/.vst3 and renders the built-in demo
-# phrase through the chain into out/.
+# Builds everything (release), installs the Linux VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2,
+# renders the built-in demo phrase through the chain into out/ and draws the editor into out/edytor.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +9,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 # The Linux bundle into ~/.vst3, where Linux hosts look for it.
 cmake --build build --target install_vst3
+# The LV2 bundle into ~/.lv2, where LV2 hosts look for it.
+cmake --build build --target install_lv2
 # The Windows bundle, cross-built with mingw-w64: build-win/Tembrio.vst3.
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
@@ -17,5 +19,7 @@ cmake --build build-win -j"$(nproc)" --target tembrio_vst3_modul
 mkdir -p out
 build/tembrio --demo out/demo.wav
 build/tembrio --styl "Ballada" --demo out/demo-ballada.wav
+build/tembrio --okno out/edytor.png
 echo "Gotowe: out/demo.wav (styl Domyślne, pogłos Serafa) i out/demo-ballada.wav (styl Ballada, pogłos Hall);"
-echo "wtyczka: ~/.vst3/Tembrio.vst3 (Linux) i build-win/Tembrio.vst3 (Windows)"
+echo "okno edytora: out/edytor.png;"
+echo "wtyczka: ~/.vst3/Tembrio.vst3 (Linux), ~/.lv2/Tembrio.lv2 (Linux) i build-win/Tembrio.vst3 (Windows)"
