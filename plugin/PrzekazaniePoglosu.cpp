@@ -140,10 +140,13 @@ void PrzekazaniePoglosu::petla() {
 bool PrzekazaniePoglosu::krok() {
     delete zuzyta_.exchange(nullptr);
     if (std::unique_ptr<OdpowiedzImpulsowa> p{nowa_.exchange(nullptr)}) {
+        const bool bylaKoscielna = koscielna_ && czestotliwosc_ == p->czestotliwosc;
         czestotliwosc_ = p->czestotliwosc;
         koscielna_ = p->pusta();
         if (koscielna_) {
-            wielkoscZbudowana_ = std::numeric_limits<float>::quiet_NaN();
+            // Back to the church: built anew unless the engine already runs it at this rate (a file that
+            // could not be used while the church played); rebuilding it would only cut the running tail.
+            if (!bylaKoscielna) wielkoscZbudowana_ = std::numeric_limits<float>::quiet_NaN();
         } else {
             auto g = std::make_unique<Gotowa>();
             g->widma = Splot::zbuduj(p->lewa.data(), p->prawa.data(),

@@ -38,13 +38,10 @@ TEST(Lv2Run, AllocatesNothing) {
     EXPECT_EQ(host.scheduledWork(), 2 * controls.size());
     EXPECT_EQ(host.notifications().size(), 2 * controls.size());
 
-    // The counter sees the module's allocations: a new size computes a new church response, which may
-    // allocate at the start of a block.
-    host.setControl("suchy", 0.0f);
-    host.setControl("wielkosc", 90.0f);
-    host.prepareBlock(in.data(), in.data(), outL.data(), outR.data());
+    // The counter sees the module's allocations: the scheduled work loads the states on this thread, and the
+    // loader builds its records there.
     wlaczLiczenieAlokacji();
-    host.runPrepared(512);
+    host.runWorker();
     EXPECT_GT(wylaczLiczenieAlokacji(), 0);
 }
 
