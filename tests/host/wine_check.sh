@@ -19,7 +19,11 @@ done
 
 cmake -S "$src" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
-cmake --build "$win" --target tembrio_vst3_modul vst3_check -- -j"${TEMBRIO_JOBS:-2}" >/dev/null
+if ! cmake --build "$win" --target tembrio_vst3_modul vst3_check -- -j"${TEMBRIO_JOBS:-2}" >"$win/build.log" 2>&1; then
+  tail -n 30 "$win/build.log"
+  echo "the Windows build failed"
+  exit 1
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
