@@ -2,8 +2,8 @@
 // controller through the factory and joins them through a proxy of its own, the controller makes the view,
 // the view is attached to a top-level window with a frame whose run loop this test's poll loop drives, and
 // the X test extension sends real pointer input. What the host's component handler and the processor part
-// receive is checked, and the window's pixels against the headless render of the state reached. Skipped
-// where Xvfb is not installed.
+// receive is checked (the handler's edits reach the processor in a block, as a host passes them on), and the
+// window's pixels against the headless render of the state reached. Skipped where Xvfb is not installed.
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 extern "C" v3::IPluginFactory* GetPluginFactory();
@@ -50,10 +51,12 @@ std::string stateText(const testhost::ReceivedMessage& m) {
 class Vst3EditorWindow : public testing::Test {
   protected:
     static constexpr int kParentX = 50, kParentY = 40;
+    static constexpr int32_t kBlock = 256;
 
     void SetUp() override {
         if (!xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
         ASSERT_TRUE(t.ok());
+        ASSERT_EQ(t.setup(48000.0, kBlock), v3::kResultOk);
         server_ = std::make_unique<XvfbServer>(true);
         ASSERT_FALSE(server_->display().empty());
         saveEnv("DISPLAY", savedDisplay_);
@@ -172,8 +175,9 @@ class Vst3EditorWindow : public testing::Test {
         for (const std::string& call : t.handler.calls) {
             if (call.rfind("perform ", 0) == 0) {
                 char text[64];
-                std::snprintf(text, sizeof(text), "%s %.6g", call.c_str(), t.handler.values[value++]);
+                std::snprintf(text, sizeof(text), "%s %.6g", call.c_str(), t.handler.values[value]);
                 calls.push_back(text);
+                edits_[v3::ParamID(std::stoul(call.substr(8)))] = t.handler.values[value++];
             } else {
                 calls.push_back(call);
             }
@@ -181,6 +185,18 @@ class Vst3EditorWindow : public testing::Test {
         t.handler.calls.clear();
         t.handler.values.clear();
         return calls;
+    }
+    // As a host does: the edits seen by the handler go to the processor with the next block. Then the
+    // plug-in object on the processor's side holds the controller's values.
+    void processEdits() {
+        testhost::TestParameterChanges changes;
+        for (const auto& [id, normalised] : edits_)
+            changes.queue(id).points = {{0, normalised}};
+        edits_.clear();
+        std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f), outL(kBlock), outR(kBlock);
+        ASSERT_EQ(t.process(&l, &r, outL, outR, kBlock, &changes), v3::kResultOk);
+        for (uint32_t i = 0; i < liczbaParametrow; ++i)
+            EXPECT_FLOAT_EQ(processorPart().plugin().getParameterValue(i), value(i)) << i;
     }
     static std::string perform(uint32_t index, float value) {
         char text[64];
@@ -246,6 +262,7 @@ class Vst3EditorWindow : public testing::Test {
     testhost::TestPlugFrame frame_;
     v3::IPlugView* view_ = nullptr;
     TestRunLoop loop_;
+    std::map<v3::ParamID, double> edits_; // the last value per parameter, for the next block
     std::unique_ptr<XvfbServer> server_;
     std::pair<bool, std::string> savedDisplay_, savedPath_, savedScale_;
     Display* x_ = nullptr;
@@ -275,7 +292,7 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     EXPECT_EQ(calls[calls.size() - 2], perform(knob, start + 12.0f));
     for (size_t i = 1; i + 1 < calls.size(); ++i)
         EXPECT_EQ(calls[i].rfind("perform " + std::to_string(2 + knob) + " ", 0), 0u) << calls[i];
-    EXPECT_FLOAT_EQ(value(knob), start + 12.0f); // values reach the processor through the host's process()
+    EXPECT_FLOAT_EQ(value(knob), start + 12.0f);
 
     // A double click on it (well after the drag's press) resets it: the first click is an empty drag.
     run(400);
@@ -305,6 +322,7 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     EXPECT_EQ(handlerCalls(),
               (std::vector<std::string>{"begin " + switchId, performSwitch(echoSwitch, 1.0f - was),
                                         "end " + switchId}));
+    processEdits();
     run(100);
     EXPECT_EQ(differingFromRender(), 0) << "after the knobs and the switch";
 
@@ -328,6 +346,7 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     }
     click(433, 56 + 28 * chosen + 14);
     EXPECT_EQ(handlerCalls(), expected);
+    processEdits();
     ASSERT_EQ(toProcessor_.received.size(), 1u);
     EXPECT_EQ(stateText(toProcessor_.received[0]), std::string("poglos_zrodlo=") + style[chosen].zrodlo);
 
