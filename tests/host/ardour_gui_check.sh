@@ -4,9 +4,9 @@
 # state, a click on the "Suchy" switch is sent through the X server, and the switch must show as on in the
 # window and come back as 1 in the plug-in's state that Ardour saves.
 #   ardour_gui_check.sh SOURCE_DIR BUILD_DIR
-# Runs only when TEMBRIO_ARDOUR_GUI is set (a full Ardour start takes minutes); exit status 77 (skipped)
-# otherwise and when Ardour 7, Xvfb, the X tools or ImageMagick are missing. TEMBRIO_KEEP=1 keeps the work
-# folder (logs, screenshots, session) and prints its path.
+# Takes about half a minute to a minute. Exit status 77 (skipped) when Ardour 7, Xvfb, the X tools or
+# ImageMagick are missing. TEMBRIO_KEEP=1 keeps the work folder (logs, screenshots, session) and prints its
+# path.
 set -euo pipefail
 src="$1"
 build="$2"
@@ -18,10 +18,6 @@ title="Glos: Tembrio"          # Ardour's window for a processor: "<track>: <plu
 suchy_x=572                    # the centre of the "Suchy" switch, window pixels at scale 1
 suchy_y=35
 
-if [ -z "${TEMBRIO_ARDOUR_GUI:-}" ]; then
-  echo "SKIP: set TEMBRIO_ARDOUR_GUI=1 to run Ardour's GUI on a virtual display (takes minutes)"
-  exit 77
-fi
 for tool in ardour ardour7-lua Xvfb xwininfo xdotool import compare convert python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool missing (Debian packages ardour, xvfb, x11-utils, xdotool, imagemagick, python3)"

@@ -13,6 +13,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// After gtest and the program's headers: Xlib defines plain names such as None and Bool.
+#include "TestXvfb.hpp"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,52 +28,6 @@
 using DISTRHO::PlatformWindow;
 
 namespace {
-
-// One Xvfb server on a display number it picks itself (-displayfd), stopped with the object.
-class XvfbServer {
-  public:
-    explicit XvfbServer(bool withSharedMemory) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            dup2(null, STDOUT_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            if (withSharedMemory)
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
-            else
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                       "tcp", "-extension", "MIT-SHM", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XvfbServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; } // empty: not running
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-bool xvfbInstalled() {
-    return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
-}
 
 // Parameter: whether the server offers MIT-SHM (without it the window falls back to XPutImage).
 class X11WindowTest : public ::testing::TestWithParam<bool> {
@@ -86,15 +43,8 @@ class X11WindowTest : public ::testing::TestWithParam<bool> {
         setenv("DISPLAY", server_->display().c_str(), 1);
         x_ = XOpenDisplay(nullptr);
         ASSERT_NE(x_, nullptr);
-        int event, error, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(x_, &event, &error, &major, &minor));
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0;
-        parent_ = XCreateWindow(x_, DefaultRootWindow(x_), kParentX, kParentY, 1000, 500, 0, CopyFromParent,
-                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapWindow(x_, parent_);
-        XSync(x_, False);
+        ASSERT_TRUE(hasTestExtension(x_));
+        parent_ = makeHostWindow(x_, kParentX, kParentY, 1000, 500);
     }
     void TearDown() override {
         window_.reset();

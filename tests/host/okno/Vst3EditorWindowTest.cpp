@@ -1,0 +1,376 @@
+// The whole path of the editor in a real X11 window under Xvfb: the test host makes the component and the
+// controller through the factory and joins them through a proxy of its own, the controller makes the view,
+// the view is attached to a top-level window with a frame whose run loop this test's poll loop drives, and
+// the X test extension sends real pointer input. What the host's component handler and the processor part
+// receive is checked (the handler's edits reach the processor in a block, as a host passes them on), and the
+// window's pixels against the headless render of the state reached. Skipped where Xvfb is not installed.
+#include "TestConnectionPoint.hpp"
+#include "TestInstance.hpp"
+#include "TestPlugFrame.hpp"
+#include "TestRunLoop.hpp"
+#include "Vst3Component.hpp"
+#include "Vst3Controller.hpp"
+#include "plugin/OpisParametru.hpp"
+#include "tools/RenderOkna.hpp"
+#include "ui/OpisPanelu.hpp"
+#include "ui/Styl.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+// After gtest and the program's headers: Xlib defines plain names such as None and Bool.
+#include "TestXvfb.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+extern "C" v3::IPluginFactory* GetPluginFactory();
+
+namespace {
+
+using testhost::TestInstance;
+
+// What the processor part was sent by the controller, in order: "key=value" for each state.
+std::string stateText(const testhost::ReceivedMessage& m) {
+    auto bytes = [](const std::u16string& units) {
+        std::string s;
+        for (char16_t u : units)
+            s += char(u & 0xFF); // one unit per byte
+        return s;
+    };
+    const auto key = m.strings.find("key"), value = m.strings.find("value");
+    if (key == m.strings.end() || value == m.strings.end()) return "?";
+    return bytes(key->second) + "=" + bytes(value->second);
+}
+
+class Vst3EditorWindow : public testing::Test {
+  protected:
+    static constexpr int kParentX = 50, kParentY = 40;
+    static constexpr int32_t kBlock = 256;
+
+    void SetUp() override {
+        if (!xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        ASSERT_TRUE(t.ok());
+        ASSERT_EQ(t.setup(48000.0, kBlock), v3::kResultOk);
+        server_ = std::make_unique<XvfbServer>(true);
+        ASSERT_FALSE(server_->display().empty());
+        saveEnv("DISPLAY", savedDisplay_);
+        saveEnv("PATH", savedPath_);
+        saveEnv("DPF_SCALE_FACTOR", savedScale_);
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        unsetenv("DPF_SCALE_FACTOR");
+        x_ = XOpenDisplay(nullptr);
+        ASSERT_NE(x_, nullptr);
+        ASSERT_TRUE(hasTestExtension(x_));
+        parent_ = makeHostWindow(x_, kParentX, kParentY, 1000, 500);
+
+        // The host's proxy between controller and component.
+        t.controllerPoint->disconnect(t.componentPoint);
+        t.componentPoint->disconnect(t.controllerPoint);
+        t.controllerPoint->connect(&toProcessor_);
+        toProcessor_.forwardTo = t.componentPoint;
+        t.componentPoint->connect(t.controllerPoint);
+
+        view_ = static_cast<v3::IPlugView*>(t.controller->createView("editor"));
+        ASSERT_NE(view_, nullptr);
+        ASSERT_EQ(view_->isPlatformTypeSupported("X11EmbedWindowID"), v3::kResultTrue);
+        ASSERT_EQ(view_->setFrame(&frame_), v3::kResultOk);
+        ASSERT_EQ(view_->attached(reinterpret_cast<void*>(uintptr_t(parent_)), "X11EmbedWindowID"),
+                  v3::kResultOk);
+        v3::ViewRect size{};
+        ASSERT_EQ(view_->getSize(&size), v3::kResultOk);
+        width_ = uint32_t(size.right - size.left);
+        height_ = uint32_t(size.bottom - size.top);
+        ASSERT_EQ(width_, 880u);
+        ASSERT_EQ(height_, 374u);
+        driveFrameFromLoop();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(runUntil([&] { return editorWindow() != 0; }, 3000));
+        run(300); // the first frame and the values delivered at opening
+    }
+    void TearDown() override {
+        if (view_ != nullptr) {
+            view_->removed();
+            view_->setFrame(nullptr);
+            view_->release();
+        }
+        if (t.controllerPoint != nullptr && toProcessor_.forwardTo != nullptr) {
+            t.controllerPoint->disconnect(&toProcessor_);
+            t.componentPoint->disconnect(t.controllerPoint);
+            t.controllerPoint->connect(t.componentPoint);
+            t.componentPoint->connect(t.controllerPoint);
+        }
+        if (x_ != nullptr) XCloseDisplay(x_);
+        server_.reset();
+        restoreEnv("DISPLAY", savedDisplay_);
+        restoreEnv("PATH", savedPath_);
+        restoreEnv("DPF_SCALE_FACTOR", savedScale_);
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    static void saveEnv(const char* name, std::pair<bool, std::string>& saved) {
+        const char* value = std::getenv(name);
+        saved = {value != nullptr, value != nullptr ? value : ""};
+    }
+    static void restoreEnv(const char* name, const std::pair<bool, std::string>& saved) {
+        if (saved.first)
+            setenv(name, saved.second.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    // The host's main loop: the descriptor and the timer the view registered with the frame, driven by the
+    // test's poll loop.
+    void driveFrameFromLoop() {
+        ASSERT_EQ(frame_.handlers.size(), 1u) << "the view watches the X connection";
+        ASSERT_EQ(frame_.timers.size(), 1u) << "the view keeps one timer";
+        for (const auto& [fd, handler] : frame_.handlers)
+            loop_.watchFd(fd, [fd = fd, handler = handler] { handler->onFDIsSet(fd); });
+        v3::ITimerHandler* const timer = frame_.timers[0].first;
+        loop_.startTimer(uint32_t(frame_.timers[0].second), [timer] { timer->onTimer(); });
+    }
+    template <typename Condition> bool runUntil(Condition until, int milliseconds) {
+        return loop_.runUntil(until, milliseconds);
+    }
+    void run(int milliseconds) {
+        runUntil([] { return false; }, milliseconds);
+    }
+
+    // The editor's window: the one child of the host's window.
+    ::Window editorWindow() {
+        ::Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(x_, parent_, &root, &parent, &children, &count) == 0) return 0;
+        const ::Window child = count == 1 ? children[0] : 0;
+        if (children != nullptr) XFree(children);
+        return child;
+    }
+
+    // Real pointer input at the editor's pixels (the editor's window sits at the host window's origin).
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(x_, -1, kParentX + x, kParentY + y, 0);
+        XFlush(x_);
+        run(40);
+    }
+    void button(unsigned int number, bool press) {
+        XTestFakeButtonEvent(x_, number, press ? True : False, 0);
+        XFlush(x_);
+        run(40);
+    }
+    void click(int x, int y) {
+        moveTo(x, y);
+        button(1, true);
+        button(1, false);
+    }
+
+    // The handler's calls since the last look, with the value of each perform.
+    std::vector<std::string> handlerCalls() {
+        std::vector<std::string> calls;
+        size_t value = 0;
+        for (const std::string& call : t.handler.calls) {
+            if (call.rfind("perform ", 0) == 0) {
+                char text[64];
+                std::snprintf(text, sizeof(text), "%s %.6g", call.c_str(), t.handler.values[value]);
+                calls.push_back(text);
+                edits_[v3::ParamID(std::stoul(call.substr(8)))] = t.handler.values[value++];
+            } else {
+                calls.push_back(call);
+            }
+        }
+        t.handler.calls.clear();
+        t.handler.values.clear();
+        return calls;
+    }
+    // As a host does: the edits seen by the handler go to the processor with the next block. Then the
+    // plug-in object on the processor's side holds the controller's values.
+    void processEdits() {
+        testhost::TestParameterChanges changes;
+        for (const auto& [id, normalised] : edits_)
+            changes.queue(id).points = {{0, normalised}};
+        edits_.clear();
+        std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f), outL(kBlock), outR(kBlock);
+        ASSERT_EQ(t.process(&l, &r, outL, outR, kBlock, &changes), v3::kResultOk);
+        for (uint32_t i = 0; i < liczbaParametrow; ++i)
+            EXPECT_FLOAT_EQ(processorPart().plugin().getParameterValue(i), value(i)) << i;
+    }
+    static std::string perform(uint32_t index, float value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "perform %u %.6g", 2 + index, double(value) / 100.0);
+        return text;
+    }
+    static std::string performSwitch(uint32_t index, float value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "perform %u %.6g", 2 + index, double(value));
+        return text;
+    }
+    float value(uint32_t index) { return controllerPart().cachedValue(2 + index); }
+
+    DISTRHO::Vst3ControllerPart& controllerPart() {
+        return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
+    }
+    DISTRHO::Vst3ProcessorPart& processorPart() {
+        return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
+    }
+
+    // Pixels of the editor's window that differ from the headless render of the controller's values and
+    // the processor's states.
+    int differingFromRender() {
+        render::OpcjeOkna options;
+        for (uint32_t i = 0; i < liczbaParametrow; ++i)
+            options.stan.ustawienia.emplace_back(opisyParametrow[i].symbol, value(i));
+        const auto& states = processorPart().stateMap();
+        if (states.count("poglos_wav")) options.stan.ir = states.at("poglos_wav");
+        if (states.count("poglos_zrodlo")) options.stan.zrodlo = states.at("poglos_zrodlo");
+        DGL::PixelBuffer expected;
+        render::rysujOkno(options, expected);
+        EXPECT_EQ(expected.width, width_);
+        EXPECT_EQ(expected.height, height_);
+        XImage* image = XGetImage(x_, editorWindow(), 0, 0, width_, height_, AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        int differing = 0;
+        for (uint32_t y = 0; y < height_; ++y)
+            for (uint32_t x = 0; x < width_; ++x) {
+                const unsigned long pixel = XGetPixel(image, int(x), int(y));
+                const uint8_t* want = expected.pixel(x, y);
+                if (((pixel >> 16) & 255) != want[0] || ((pixel >> 8) & 255) != want[1] ||
+                    (pixel & 255) != want[2])
+                    ++differing;
+            }
+        XDestroyImage(image);
+        return differing;
+    }
+
+    // A stand-in zenity on PATH that answers `answer` (a new line after it, as zenity does).
+    void installZenity(const std::string& answer) {
+        char folder[] = "/tmp/tembrio-okno-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        dir_ = folder;
+        std::ofstream(dir_ + "/answer") << answer << "\n";
+        const std::string file = dir_ + "/zenity";
+        std::ofstream(file) << "#!/bin/sh\n/bin/cat '" << dir_ << "/answer'\n";
+        chmod(file.c_str(), 0755);
+        setenv("PATH", dir_.c_str(), 1);
+    }
+
+    TestInstance t{&GetPluginFactory};
+    testhost::TestConnectionPoint toProcessor_;
+    testhost::TestPlugFrame frame_;
+    v3::IPlugView* view_ = nullptr;
+    TestRunLoop loop_;
+    std::map<v3::ParamID, double> edits_; // the last value per parameter, for the next block
+    std::unique_ptr<XvfbServer> server_;
+    std::pair<bool, std::string> savedDisplay_, savedPath_, savedScale_;
+    Display* x_ = nullptr;
+    ::Window parent_ = 0;
+    uint32_t width_ = 0, height_ = 0;
+    std::string dir_;
+};
+
+TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowShowsTheirState) {
+    EXPECT_EQ(differingFromRender(), 0) << "as opened";
+    handlerCalls();
+
+    // A drag up by 20 pixels on "Dół": 0.6 per pixel, one perform per motion, the last at +12.
+    const OpisPanelu& korektor = panele[0];
+    const int knobX = int(korektor.srodekX(0)), knobY = int(korektor.srodekY());
+    const uint32_t knob = uint32_t(korektor.galki[0]);
+    const float start = value(knob);
+    moveTo(knobX, knobY);
+    button(1, true);
+    for (int dy = 5; dy <= 20; dy += 5)
+        moveTo(knobX, knobY - dy);
+    button(1, false);
+    std::vector<std::string> calls = handlerCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), "begin " + std::to_string(2 + knob));
+    EXPECT_EQ(calls.back(), "end " + std::to_string(2 + knob));
+    EXPECT_EQ(calls[calls.size() - 2], perform(knob, start + 12.0f));
+    for (size_t i = 1; i + 1 < calls.size(); ++i)
+        EXPECT_EQ(calls[i].rfind("perform " + std::to_string(2 + knob) + " ", 0), 0u) << calls[i];
+    EXPECT_FLOAT_EQ(value(knob), start + 12.0f);
+
+    // A double click on it (well after the drag's press) resets it: the first click is an empty drag.
+    run(400);
+    click(knobX, knobY);
+    click(knobX, knobY);
+    const std::string id = std::to_string(2 + knob);
+    EXPECT_EQ(handlerCalls(),
+              (std::vector<std::string>{"begin " + id, "end " + id, "begin " + id,
+                                        perform(knob, opisyParametrow[knob].domyslna), "end " + id}));
+
+    // The wheel on the echo's time: 2 per notch up.
+    const OpisPanelu& echo = panele[5];
+    const uint32_t echoTime = uint32_t(echo.galki[0]);
+    const float echoStart = value(echoTime);
+    moveTo(int(echo.srodekX(0)), int(echo.srodekY()));
+    button(4, true);
+    button(4, false);
+    const std::string echoId = std::to_string(2 + echoTime);
+    EXPECT_EQ(handlerCalls(), (std::vector<std::string>{
+                                  "begin " + echoId, perform(echoTime, echoStart + 2.0f), "end " + echoId}));
+
+    // The echo's switch (top right of its panel) turns it on.
+    const uint32_t echoSwitch = uint32_t(echo.przelacznik);
+    const float was = value(echoSwitch);
+    click(int(echo.x + echo.w - 33.0f), int(echo.y + 19.0f));
+    const std::string switchId = std::to_string(2 + echoSwitch);
+    EXPECT_EQ(handlerCalls(),
+              (std::vector<std::string>{"begin " + switchId, performSwitch(echoSwitch, 1.0f - was),
+                                        "end " + switchId}));
+    processEdits();
+    run(100);
+    EXPECT_EQ(differingFromRender(), 0) << "after the knobs and the switch";
+
+    // The style list opens under the selector; its third row applies that style.
+    toProcessor_.received.clear();
+    click(433, 35);
+    EXPECT_TRUE(handlerCalls().empty());
+    const int chosen = 2;
+    std::vector<std::string> expected;
+    std::vector<float> before(liczbaParametrow);
+    for (uint32_t i = 0; i < liczbaParametrow; ++i)
+        before[i] = value(i);
+    for (uint32_t i = 0; i < liczbaWartosciStylu; ++i) {
+        const float v = style[chosen].wartosci[i];
+        if (std::fabs(before[i] - v) <= 0.001f) continue;
+        const std::string edited = std::to_string(2 + i);
+        expected.insert(expected.end(),
+                        {"begin " + edited,
+                         opisyParametrow[i].czyPrzelacznik ? performSwitch(i, v) : perform(i, v),
+                         "end " + edited});
+    }
+    click(433, 56 + 28 * chosen + 14);
+    EXPECT_EQ(handlerCalls(), expected);
+    processEdits();
+    ASSERT_EQ(toProcessor_.received.size(), 1u);
+    EXPECT_EQ(stateText(toProcessor_.received[0]), std::string("poglos_zrodlo=") + style[chosen].zrodlo);
+
+    // "Wczytaj IR": the dialog program answers a path with spaces and Polish letters; the processor gets
+    // that path byte for byte, then the source "plik".
+    const std::string path = "/tmp/Nagrania głosu/Pogłos sali — żółć 1.wav";
+    installZenity(path);
+    toProcessor_.received.clear();
+    moveTo(817, 343);
+    button(1, true);
+    button(1, false);
+    ASSERT_TRUE(runUntil([&] { return toProcessor_.received.size() >= 2; }, 5000));
+    run(100);
+    ASSERT_EQ(toProcessor_.received.size(), 2u);
+    EXPECT_EQ(stateText(toProcessor_.received[0]), "poglos_wav=" + path);
+    EXPECT_EQ(stateText(toProcessor_.received[1]), "poglos_zrodlo=plik");
+    EXPECT_EQ(processorPart().stateMap().at("poglos_wav"), path);
+    EXPECT_EQ(processorPart().stateMap().at("poglos_zrodlo"), "plik");
+    EXPECT_NE(t.chunk().find("poglos_wav" + std::string(1, '\0') + path + '\0'), std::string::npos);
+    EXPECT_TRUE(handlerCalls().empty());
+
+    moveTo(990, 490); // off the editor
+    run(100);
+    EXPECT_EQ(differingFromRender(), 0) << "after the style and the file";
+}
+
+} // namespace
