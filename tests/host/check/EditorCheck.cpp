@@ -5,11 +5,11 @@
 // createView("editor") attached with the platform type "HWND" to a top-level window of our own. Then, with
 // SendInput: a knob dragged up, a panel switch clicked, the wheel turned over another knob; the component
 // handler must see each as begin, perform and end edit of that parameter (id 2 + index) with the
-// normalised values the editor's rules give. The editor's window, found by its class, is written to
-// OUT.bmp, and a line "settings: --ustaw SYMBOL=VALUE ..." gives the values the host received, for a
-// headless render of the same state. The editor's size follows DPF_SCALE_FACTOR as in any host without a
-// content scale; the input's points are scaled with it.
-// Prints one line a check; exit status 0 when every check passed.
+// normalised values the editor's rules give. A value the host sets afterwards must show in the editor too.
+// The editor's window, found by its class, is written to OUT.bmp, and a line "settings: --ustaw SYMBOL=VALUE
+// ..." gives the values the host received, for a headless render of the same state. The editor's size follows
+// DPF_SCALE_FACTOR as in any host without a content scale; the input's points are scaled with it. Prints one
+// line a check; exit status 0 when every check passed.
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
@@ -158,9 +158,8 @@ int run(const char* modulePath, const char* outPath) {
         sendMouse(editor, at(619), at(221), MOUSEEVENTF_LEFTUP);
         checkEdit(handler, calls, values, idOf("echo_wl"), 1.0, "Echo switch clicked on");
 
-        // One notch of the wheel over "Kompresja" (centre (607, 128)): 2 units. Wine sends the wheel to the
-        // window with the keyboard focus (Windows to the one under the pointer), so the editor takes it.
-        SetFocus(editor);
+        // One notch of the wheel over "Kompresja" (centre (607, 128)): 2 units. The host gives the editor no
+        // keyboard focus: the wheel must reach it as the pointer's window.
         calls = handler.calls.size(), values = handler.values.size();
         sendMouse(editor, at(607), at(128), MOUSEEVENTF_WHEEL, 120);
         const int turnedIndex = indeksParametru("kompresja");
@@ -169,20 +168,30 @@ int run(const char* modulePath, const char* outPath) {
 
         // The values the host received, in the parameters' own units.
         std::string settings;
-        for (const char* symbol : {dragged, "echo_wl", "kompresja"}) {
-            const uint32_t id = idOf(symbol);
-            double normalised = -1.0;
-            for (size_t i = 0, v = 0; i < handler.calls.size(); ++i) {
-                if (handler.calls[i].rfind("perform ", 0) != 0) continue;
-                if (handler.calls[i] == "perform " + std::to_string(id)) normalised = handler.values[v];
-                ++v;
-            }
-            const OpisParametru& p = opisyParametrow[id - 2];
+        auto setting = [&settings](const char* symbol, double normalised) {
+            const OpisParametru& p = opisyParametrow[indeksParametru(symbol)];
             char text[64];
             std::snprintf(text, sizeof(text), " --ustaw %s=%.9g", symbol,
                           double(p.minimum) + normalised * double(p.maksimum - p.minimum));
             settings += text;
+        };
+        for (const char* symbol : {dragged, "echo_wl", "kompresja"}) {
+            const std::string perform = "perform " + std::to_string(idOf(symbol));
+            double normalised = -1.0;
+            for (size_t i = 0, v = 0; i < handler.calls.size(); ++i) {
+                if (handler.calls[i].rfind("perform ", 0) != 0) continue;
+                if (handler.calls[i] == perform) normalised = handler.values[v];
+                ++v;
+            }
+            setting(symbol, normalised);
         }
+
+        // A change made by the host ("Głośność" to 0.5) comes back into the open editor; it is no edit.
+        calls = handler.calls.size();
+        check(t.controller->setParamNormalized(idOf("glosnosc"), 0.5) == v3::kResultOk &&
+                  handler.calls.size() == calls,
+              "setParamNormalized from the host, no edit back");
+        setting("glosnosc", 0.5);
         std::printf("settings:%s\n", settings.c_str());
 
         // The pointer off the editor, then its pixels once the last frame is shown.
