@@ -166,6 +166,25 @@ int run(const char* modulePath, const char* outPath) {
         checkEdit(handler, calls, values, idOf("kompresja"),
                   (opisyParametrow[turnedIndex].domyslna + 2.0) / 100.0, "wheel notch over a knob");
 
+        // "Efekt" in the header (centre (676, 34)) turned down a notch, then double-clicked: the second press
+        // within 349 ms (the messages' own times) resets it to its default, one gesture of its own.
+        const uint32_t efekt = idOf("efekt");
+        sendMouse(editor, at(676), at(34), MOUSEEVENTF_WHEEL, -120);
+        const bool turned = !handler.values.empty() && std::fabs(handler.values.back() - 0.98) < 1e-6;
+        calls = handler.calls.size();
+        for (DWORD flags :
+             {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP})
+            sendMouse(editor, at(676), at(34), flags);
+        const std::string n = std::to_string(efekt);
+        const std::vector<std::string> reset = {"begin " + n, "end " + n, "begin " + n, "perform " + n,
+                                                "end " + n};
+        const std::vector<std::string> got(handler.calls.begin() + long(calls), handler.calls.end());
+        const bool resetOk = turned && got == reset && handler.values.back() == 1.0;
+        check(resetOk, "double click on a knob turned to 0.98: reset to its default 1");
+        if (!resetOk)
+            for (const std::string& call : got)
+                std::printf("     %s\n", call.c_str());
+
         // The values the host received, in the parameters' own units.
         std::string settings;
         auto setting = [&settings](const char* symbol, double normalised) {
