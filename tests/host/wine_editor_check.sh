@@ -17,6 +17,23 @@ work_with_display
 
 module="$(winpath "$win/Tembrio.vst3/Contents/x86_64-win/Tembrio.vst3")"
 
+# same_as_render IMAGE RENDER WHAT: the pixels differing exactly and beyond 1 % of full scale, and the
+# largest difference of a channel; none may differ beyond 1 %.
+same_as_render() {
+  local exact fuzzy peak
+  exact=$(compare -metric AE "$1" "$2" "$1-diff.png" 2>&1 >/dev/null) || true
+  fuzzy=$(compare -metric AE -fuzz 1% "$1" "$2" null: 2>&1 >/dev/null) || true
+  peak=$(compare -metric PAE "$1" "$2" null: 2>&1 >/dev/null) || true
+  echo "  $3 against the render: $exact pixels differ, $fuzzy beyond 1 %; largest difference $peak"
+  if [ "$fuzzy" != 0 ]; then
+    echo "FAIL: the $3 under wine differs from the headless render"
+    if [ -n "${TEMBRIO_KEEP:-}" ]; then
+      mkdir -p "$TEMBRIO_KEEP" && cp "$1" "$2" "$1-diff.png" "$TEMBRIO_KEEP/"
+    fi
+    failed=1
+  fi
+}
+
 # One run at a scale: the host program, the editor's size line, the render and the comparison.
 failed=0
 editor_at() {
@@ -27,7 +44,7 @@ editor_at() {
   local -a scaling=(env -u DPF_SCALE_FACTOR)
   [ "$scale" = 1 ] || scaling=(env DPF_SCALE_FACTOR="$scale")
   "${scaling[@]}" wine "$win/tests/host/check/vst3_editor_check.exe" "$module" "$(winpath "$out.bmp")" \
-    >"$out.log" 2>&1 || status=$?
+    "$(winpath "$out-reopened.bmp")" >"$out.log" 2>&1 || status=$?
   tr -d '\r' <"$out.log" | grep -v '^\[dpf\] ' | sed 's/^/  /' || true
   [ "$status" = 0 ] || { echo "FAIL: the host program ended with status $status"; failed=1; return; }
 
@@ -47,12 +64,8 @@ editor_at() {
   "$linux/tembrio" $settings --skala "$scale" --okno "$out-render.png" >/dev/null
   echo "  render: tembrio $settings --skala $scale"
 
-  # Differing pixels exactly and beyond 1 % of full scale, and the largest difference of a channel.
-  local exact fuzzy peak
-  exact=$(compare -metric AE "$out.bmp" "$out-render.png" "$out-diff.png" 2>&1 >/dev/null) || true
-  fuzzy=$(compare -metric AE -fuzz 1% "$out.bmp" "$out-render.png" null: 2>&1 >/dev/null) || true
-  peak=$(compare -metric PAE "$out.bmp" "$out-render.png" null: 2>&1 >/dev/null) || true
-  echo "  pixels against the render: $exact differ, $fuzzy beyond 1 %; largest difference $peak"
+  same_as_render "$out.bmp" "$out-render.png" "editor"
+  same_as_render "$out-reopened.bmp" "$out-render.png" "editor opened again"
   # The input must show: the state before it looks otherwise.
   "$linux/tembrio" --skala "$scale" --okno "$out-before.png" >/dev/null
   local before
@@ -60,13 +73,6 @@ editor_at() {
   echo "  against the render of the state before the input: $before pixels differ"
   if [ "$before" = 0 ]; then
     echo "FAIL: the editor does not show the input's changes"
-    failed=1
-  fi
-  if [ "$fuzzy" != 0 ]; then
-    echo "FAIL: the editor under wine differs from the headless render"
-    if [ -n "${TEMBRIO_KEEP:-}" ]; then
-      mkdir -p "$TEMBRIO_KEEP" && cp "$out.bmp" "$out-render.png" "$out-diff.png" "$TEMBRIO_KEEP/"
-    fi
     failed=1
   fi
 }

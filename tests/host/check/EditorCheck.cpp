@@ -1,13 +1,14 @@
 // The editor of the module built for Windows, opened the way a host opens it and used with real input (run
 // under wine on a virtual display):
-//   vst3_editor_check MODULE OUT.bmp
+//   vst3_editor_check MODULE OUT.bmp REOPENED.bmp
 // The module through LoadLibrary and its factory, component and controller connected, the view from
 // createView("editor") attached with the platform type "HWND" to a top-level window of our own. Then, with
 // SendInput: a knob dragged up, a panel switch clicked, the wheel turned over another knob; the component
 // handler must see each as begin, perform and end edit of that parameter (id 2 + index) with the
 // normalised values the editor's rules give. A value the host sets afterwards must show in the editor too.
 // The editor's window, found by its class, is written to OUT.bmp, and a line "settings: --ustaw SYMBOL=VALUE
-// ..." gives the values the host received, for a headless render of the same state. The editor's size follows
+// ..." gives the values the host received, for a headless render of the same state; the view attached again
+// must show that state too (REOPENED.bmp), from the controller alone. The editor's size follows
 // DPF_SCALE_FACTOR as in any host without a content scale; the input's points are scaled with it. Prints one
 // line a check; exit status 0 when every check passed.
 #include "OpisParametru.hpp"
@@ -90,7 +91,7 @@ bool writeBmp(const char* path, const std::vector<uint32_t>& pixels, uint32_t w,
     return std::fclose(out) == 0 && ok;
 }
 
-int run(const char* modulePath, const char* outPath) {
+int run(const char* modulePath, const char* outPath, const char* reopenedPath) {
     HMODULE const module = LoadLibraryA(modulePath);
     check(module != nullptr, std::string("LoadLibrary ") + modulePath);
     if (module == nullptr) return 1;
@@ -220,9 +221,23 @@ int run(const char* modulePath, const char* outPath) {
               std::string("pixels written to ") + outPath);
 
         check(view->removed() == v3::kResultOk && !IsWindow(editor), "removed: the editor's window is gone");
+
+        // The same view attached again, and this time the host destroys its window before removing the
+        // view, as some hosts close theirs.
+        check(view->attached(host, "HWND") == v3::kResultOk, "attached again");
+        pump(100);
+        HWND const again = FindWindowExW(host, nullptr, L"Zorvela-Tembrio", nullptr);
+        check(again != nullptr && IsWindowVisible(again), "a new editor window");
+        pump(300);
+        if (again != nullptr)
+            check(writeBmp(reopenedPath, winetest::windowPixels(again, width, height), width, height),
+                  std::string("pixels of the reopened editor written to ") + reopenedPath);
+        DestroyWindow(host);
+        pump(50);
+        check(view->removed() == v3::kResultOk && !IsWindow(again),
+              "removed after the host's window was destroyed");
         view->setFrame(nullptr);
         check(view->release() == 0, "view released");
-        DestroyWindow(host);
     }
     check(exitModule(), "ExitDll");
     return failures == 0 ? 0 : 1;
@@ -231,9 +246,9 @@ int run(const char* modulePath, const char* outPath) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: vst3_editor_check MODULE OUT.bmp\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: vst3_editor_check MODULE OUT.bmp REOPENED.bmp\n");
         return 2;
     }
-    return run(argv[1], argv[2]);
+    return run(argv[1], argv[2], argv[3]);
 }
