@@ -48,6 +48,8 @@ void checkEdit(const testhost::TestComponentHandler& handler, size_t from, size_
                double expected, const std::string& what) {
     const std::vector<std::string>& calls = handler.calls;
     const std::string n = std::to_string(id);
+    // Input comes back through the X server: a busy machine may take a while.
+    winetest::pumpUntil([&] { return calls.size() > from && calls.back() == "end " + n; }, 3000);
     bool shape = calls.size() >= from + 3 && calls[from] == "begin " + n && calls.back() == "end " + n;
     for (size_t i = from + 1; shape && i + 1 < calls.size(); ++i)
         shape = calls[i] == "perform " + n;
@@ -171,6 +173,7 @@ int run(const char* modulePath, const char* outPath, const char* reopenedPath) {
         // within 349 ms (the messages' own times) resets it to its default, one gesture of its own.
         const uint32_t efekt = idOf("efekt");
         sendMouse(editor, at(676), at(34), MOUSEEVENTF_WHEEL, -120);
+        winetest::pumpUntil([&] { return handler.calls.back() == "end " + std::to_string(efekt); }, 3000);
         const bool turned = !handler.values.empty() && std::fabs(handler.values.back() - 0.98) < 1e-6;
         calls = handler.calls.size();
         for (DWORD flags :
@@ -179,6 +182,7 @@ int run(const char* modulePath, const char* outPath, const char* reopenedPath) {
         const std::string n = std::to_string(efekt);
         const std::vector<std::string> reset = {"begin " + n, "end " + n, "begin " + n, "perform " + n,
                                                 "end " + n};
+        winetest::pumpUntil([&] { return handler.calls.size() >= calls + reset.size(); }, 3000);
         const std::vector<std::string> got(handler.calls.begin() + long(calls), handler.calls.end());
         const bool resetOk = turned && got == reset && handler.values.back() == 1.0;
         check(resetOk, "double click on a knob turned to 0.98: reset to its default 1");

@@ -24,6 +24,16 @@ inline void pump(DWORD milliseconds) {
     }
 }
 
+// Runs the message loop until `done()` holds, for at most `milliseconds`; answers whether it held.
+template <class Done> bool pumpUntil(Done done, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= milliseconds) return false;
+        pump(10);
+    }
+    return true;
+}
+
 // A visible, black top-level window without a frame, in the foreground.
 inline HWND hostWindow(int x, int y, int width, int height) {
     WNDCLASSW wc{};
