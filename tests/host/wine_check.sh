@@ -8,31 +8,15 @@
 set -euo pipefail
 src="$1"
 linux="$2"
-win="$linux/win"
-
-for tool in wine x86_64-w64-mingw32-g++-posix; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (Debian packages: wine wine64 mingw-w64)"
-    exit 77
-  fi
-done
-
-cmake -S "$src" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
-if ! cmake --build "$win" --target tembrio_vst3_modul vst3_check -- -j"${TEMBRIO_JOBS:-2}" >"$win/build.log" 2>&1; then
-  tail -n 30 "$win/build.log"
-  echo "the Windows build failed"
-  exit 1
-fi
+. "$src/tests/host/wine_common.sh"
+require_tools wine x86_64-w64-mingw32-g++-posix
+build_windows tembrio_vst3_modul vst3_check
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 check_linux="$linux/tests/host/check/vst3_check"
 "$check_linux" --write-demo "$work/in.wav" >/dev/null
 
-# Wine sees the Unix root as drive Z:.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-export WINEPREFIX="${WINEPREFIX:-$linux/wineprefix}" WINEDEBUG=-all
 echo "== Windows module under wine"
 wine "$win/tests/host/check/vst3_check.exe" "$(winpath "$win/Tembrio.vst3/Contents/x86_64-win/Tembrio.vst3")" \
   "$(winpath "$work/in.wav")" "$(winpath "$work/win.wav")"

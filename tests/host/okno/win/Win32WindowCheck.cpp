@@ -3,12 +3,15 @@
 // are read back from the window's device context. Prints one line a check and "N passed, N failed".
 #include "PlatformWindow.hpp"
 #include "TestContent.hpp"
+#include "WineTest.hpp"
 
 #include <cstdio>
 #include <string>
 #include <windows.h>
 
 using DISTRHO::PlatformWindow;
+using winetest::pump;
+using winetest::sendMouse;
 
 namespace {
 
@@ -18,49 +21,6 @@ void check(bool ok, const char* what) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
     std::fflush(stdout);
     (ok ? passed : failed)++;
-}
-
-// Runs the message loop for `milliseconds`.
-void pump(DWORD milliseconds) {
-    const DWORD end = GetTickCount() + milliseconds;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        const DWORD now = GetTickCount();
-        if (int(end - now) <= 0) return;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-    }
-}
-
-HWND makeParent() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = L"TembrioTestHost";
-    RegisterClassW(&wc);
-    HWND parent = CreateWindowExW(0, wc.lpszClassName, L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 50,
-                                  40, 600, 400, nullptr, nullptr, wc.hInstance, nullptr);
-    SetForegroundWindow(parent);
-    pump(200);
-    return parent;
-}
-
-// Real input at a point of `window`'s client area.
-void sendMouse(HWND window, int x, int y, DWORD flags, int wheel = 0) {
-    POINT p{x, y};
-    ClientToScreen(window, &p);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = LONG((p.x * 65535.0) / (GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
-    input.mi.dy = LONG((p.y * 65535.0) / (GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    input.mi.mouseData = DWORD(wheel);
-    SendInput(1, &input, sizeof(input));
-    pump(30);
 }
 
 void sendKey(WORD key, bool press) {
@@ -74,32 +34,17 @@ void sendKey(WORD key, bool press) {
 
 // Pixels of `window` that differ from the test pattern of `seed`, read through a DIB section.
 int differingPixels(HWND window, uint32_t w, uint32_t h, uint8_t seed) {
-    HDC windowDc = GetDC(window);
-    HDC memory = CreateCompatibleDC(windowDc);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = LONG(w);
-    info.bmiHeader.biHeight = -LONG(h);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, int(w), int(h), windowDc, 0, 0, SRCCOPY);
-    GdiFlush();
+    const std::vector<uint32_t> pixels = winetest::windowPixels(window, w, h);
     int differing = 0;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            const uint8_t* p = static_cast<const uint8_t*>(bits) + (size_t(y) * w + x) * 4;
+            const uint32_t p = pixels[size_t(y) * w + x];
             uint8_t expected[4];
             TestContent::pattern(x, y, seed, expected);
-            if (p[2] != expected[0] || p[1] != expected[1] || p[0] != expected[2]) ++differing;
+            if (uint8_t(p >> 16) != expected[0] || uint8_t(p >> 8) != expected[1] ||
+                uint8_t(p) != expected[2])
+                ++differing;
         }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, windowDc);
     return differing;
 }
 
@@ -122,7 +67,7 @@ bool isMouse(const RecordedEvent& e, uint32_t button, bool press, double x, doub
 } // namespace
 
 int main() {
-    HWND parent = makeParent();
+    HWND parent = winetest::hostWindow(50, 40, 600, 400);
     auto owned = std::make_unique<TestContent>(320, 200);
     TestContent& content = *owned;
     int ticks = 0;
