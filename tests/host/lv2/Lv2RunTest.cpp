@@ -1,11 +1,16 @@
 // The audio callback of the LV2 module allocates nothing, also while it takes patch messages, hands them to
-// the worker, answers patch:Get and applies changed control values.
+// the worker, answers patch:Get and applies changed control values, the reverb size among them (in real-time
+// processing the plug-in prepares the church response for a new size on its own worker thread).
 #include "Lv2TestHost.hpp"
 #include "Lv2TestSignals.hpp"
 
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +26,11 @@ TEST(Lv2Run, AllocatesNothing) {
 
     long allocations = 0;
     const std::vector<std::vector<std::pair<std::string, float>>> controls = {
-        {}, {{"echo_wl", 1.0f}, {"czas_echa", 70.0f}}, {{"suchy", 1.0f}}, {{"glosnosc", 20.0f}}};
+        {},
+        {{"echo_wl", 1.0f}, {"czas_echa", 70.0f}},
+        {{"suchy", 1.0f}},
+        {{"wielkosc", 90.0f}},
+        {{"glosnosc", 20.0f}}};
     for (const auto& change : controls) {
         for (const auto& [symbol, value] : change)
             host.setControl(symbol, value);
@@ -38,14 +47,20 @@ TEST(Lv2Run, AllocatesNothing) {
     EXPECT_EQ(host.scheduledWork(), 2 * controls.size());
     EXPECT_EQ(host.notifications().size(), 2 * controls.size());
 
-    // The counter sees the module's allocations: a new size computes a new church response, which may
-    // allocate at the start of a block.
-    host.setControl("suchy", 0.0f);
-    host.setControl("wielkosc", 90.0f);
-    host.prepareBlock(in.data(), in.data(), outL.data(), outR.data());
+    // The counter sees the module's allocations: the worker's side of a patch:Set (the value kept for
+    // saving, the file's loading) allocates. Its lines about the made-up file stay off the log.
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
     wlaczLiczenieAlokacji();
-    host.runPrepared(512);
-    EXPECT_GT(wylaczLiczenieAlokacji(), 0);
+    host.runWorker();
+    const long workerAllocations = wylaczLiczenieAlokacji();
+    std::fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    close(null);
+    EXPECT_GT(workerAllocations, 0);
 }
 
 } // namespace
