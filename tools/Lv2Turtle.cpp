@@ -1,7 +1,7 @@
 // Writes the LV2 bundle's Turtle files (manifest.ttl and Tembrio.ttl) from the plug-in object's own
 // description, so the parameter table stays the one source of every port's symbol, name, range and default.
 // Run at build time:
-//   tembrio_lv2_ttl OUTPUT_DIR MODULE_FILE_NAME
+//   tembrio_lv2_ttl OUTPUT_DIR MODULE_FILE_NAME UI_MODULE_FILE_NAME
 #include "Lv2Ports.hpp"
 #include "PluginExporter.hpp"
 
@@ -85,7 +85,25 @@ std::string eventPort(bool input, uint32_t index) {
     return s + "    ]";
 }
 
-std::string pluginTurtle(const PluginExporter& plugin) {
+// The editor as an X11 UI inside the host's window, driven by the host's idle calls; it hears the plug-in's
+// state announcements on the notify port.
+std::string uiTurtle(const PluginExporter& plugin, const std::string& uiModuleName) {
+    std::string s = "<" + lv2UiUri(plugin) + ">\n";
+    s += "    a ui:X11UI ;\n";
+    s += "    ui:binary <" + uiModuleName + "> ;\n";
+    s += "    lv2:requiredFeature ui:idleInterface, ui:parent, urid:map ;\n";
+    s += "    lv2:optionalFeature ui:touch, ui:resize, opts:options ;\n";
+    s += "    lv2:extensionData ui:idleInterface ;\n";
+    s += "    opts:supportedOption ui:scaleFactor, param:sampleRate ;\n";
+    s += "    ui:portNotification [\n";
+    s += "        ui:plugin <" + std::string(plugin.getHomePage()) + "> ;\n";
+    s += "        lv2:symbol \"events_out\" ;\n";
+    s += "        ui:protocol atom:eventTransfer ;\n";
+    s += "    ] .\n";
+    return s;
+}
+
+std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModuleName) {
     const std::string uri = plugin.getHomePage();
     const uint32_t version = plugin.getVersion();
     const uint32_t parameters = plugin.getParameterCount();
@@ -94,10 +112,13 @@ std::string pluginTurtle(const PluginExporter& plugin) {
                     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                    "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                    "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
                     "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                     "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
                     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
                     "@prefix work:  <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
@@ -123,6 +144,7 @@ std::string pluginTurtle(const PluginExporter& plugin) {
     s += "    lv2:optionalFeature lv2:hardRTCapable, urid:map, work:schedule ;\n";
     s += "    lv2:extensionData state:interface, work:interface ;\n";
     if (!writable.empty()) s += "    patch:writable " + writable + " ;\n";
+    s += "    ui:ui <" + lv2UiUri(plugin) + "> ;\n";
     s += "    lv2:port\n";
 
     std::string ports;
@@ -135,15 +157,19 @@ std::string pluginTurtle(const PluginExporter& plugin) {
         add(controlPort(plugin, i));
     add(eventPort(true, lv2EventsInPort(parameters)));
     add(eventPort(false, lv2EventsOutPort(parameters)));
-    return s + ports + " .\n";
+    return s + ports + " .\n\n" + uiTurtle(plugin, uiModuleName);
 }
 
-std::string manifestTurtle(const PluginExporter& plugin, const std::string& moduleName) {
+std::string manifestTurtle(const PluginExporter& plugin, const std::string& moduleName,
+                           const std::string& uiModuleName) {
+    const std::string seeAlso = "    rdfs:seeAlso <" + std::string(plugin.getLabel()) + ".ttl> .\n";
     return "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
-           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
            "<" +
            std::string(plugin.getHomePage()) + ">\n    a lv2:Plugin ;\n    lv2:binary <" + moduleName +
-           "> ;\n    rdfs:seeAlso <" + std::string(plugin.getLabel()) + ".ttl> .\n";
+           "> ;\n" + seeAlso + "\n<" + lv2UiUri(plugin) + ">\n    a ui:X11UI ;\n    ui:binary <" +
+           uiModuleName + "> ;\n" + seeAlso;
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -156,14 +182,14 @@ bool writeFile(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR MODULE_FILE_NAME\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR MODULE_FILE_NAME UI_MODULE_FILE_NAME\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
     const PluginExporter plugin(48000.0, 512);
-    if (!writeFile(dir + "/manifest.ttl", manifestTurtle(plugin, argv[2])) ||
-        !writeFile(dir + "/" + plugin.getLabel() + ".ttl", pluginTurtle(plugin))) {
+    if (!writeFile(dir + "/manifest.ttl", manifestTurtle(plugin, argv[2], argv[3])) ||
+        !writeFile(dir + "/" + plugin.getLabel() + ".ttl", pluginTurtle(plugin, argv[3]))) {
         std::fprintf(stderr, "%s: cannot write the Turtle files into %s\n", argv[0], dir.c_str());
         return 1;
     }

@@ -41,6 +41,11 @@ inline std::string lv2StateUri(const PluginExporter& plugin, uint32_t stateIndex
     return std::string(plugin.getHomePage()) + "#" + plugin.getStateKey(stateIndex);
 }
 
+// The URI of the plug-in's editor as an LV2 UI: the plug-in's URI, "#UI".
+inline std::string lv2UiUri(const PluginExporter& plugin) {
+    return std::string(plugin.getHomePage()) + "#UI";
+}
+
 // A state that holds a file name is a path (atom:Path, mapped through state:mapPath); any other is text.
 inline bool lv2StateIsPath(const PluginExporter& plugin, uint32_t stateIndex) {
     return (plugin.getState(stateIndex).hints & kStateIsFilenamePath) != 0;

@@ -1,6 +1,6 @@
 // The LV2 bundle as real tools see it: lilv's lv2info reads the description without a complaint and shows
-// every parameter of the table as its port; the module exports lv2_descriptor alone; lv2apply runs a WAV
-// through the plug-in exactly as the renderer does.
+// every parameter of the table as its port and the editor as an X11 UI; each module exports its descriptor
+// function alone; lv2apply runs a WAV through the plug-in exactly as the renderer does.
 #include "Lv2TestHost.hpp"
 #include "Lv2TestSignals.hpp"
 
@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/ui/ui.h>
+
 #include <cstdio>
+#include <dlfcn.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -96,6 +99,9 @@ TEST_F(Lv2Tools, InfoReadsTheDescriptionWithoutAWarning) {
     EXPECT_NE(out.find("http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos);
     EXPECT_NE(out.find("http://lv2plug.in/ns/ext/state#interface"), std::string::npos);
     EXPECT_NE(out.find("http://lv2plug.in/ns/ext/worker#interface"), std::string::npos);
+    EXPECT_NE(out.find(std::string("\t\t") + kUri + "#UI\n"), std::string::npos);
+    EXPECT_NE(out.find("Class:  http://lv2plug.in/ns/extensions/ui#X11UI\n"), std::string::npos);
+    EXPECT_NE(out.find("Tembrio.lv2/Tembrio_ui.so\n"), std::string::npos);
 }
 
 // Every control port against its row of the table: symbol, name, range, default and the toggled property;
@@ -135,21 +141,43 @@ TEST_F(Lv2Tools, PortsFollowTheParameterTable) {
     EXPECT_TRUE(portFields(out, 6 + liczbaParametrow).empty());
 }
 
-TEST(Lv2Module, ExportsOnlyTheDescriptorWithThePluginsUri) {
-    if (!haveProgram("nm")) GTEST_SKIP() << "needs nm";
+// The names a module exports, each followed by a space.
+std::string exportedNames(const char* module) {
     lv2test::TemporaryFolder folder;
-    ASSERT_EQ(std::system(
-                  ("nm -D --defined-only '" TEMBRIO_LV2_MODULE "' >'" + folder.file("nm.txt") + "'").c_str()),
-              0);
+    if (std::system(("nm -D --defined-only '" + std::string(module) + "' >'" + folder.file("nm.txt") + "'")
+                        .c_str()) != 0)
+        return "(nm failed)";
     std::istringstream symbols(contentsOf(folder.file("nm.txt")));
     std::string line, names;
     while (std::getline(symbols, line))
         names += line.substr(line.rfind(' ') + 1) + " ";
-    EXPECT_EQ(names, "lv2_descriptor ");
+    return names;
+}
+
+TEST(Lv2Module, ExportsOnlyTheDescriptorWithThePluginsUri) {
+    if (!haveProgram("nm")) GTEST_SKIP() << "needs nm";
+    EXPECT_EQ(exportedNames(TEMBRIO_LV2_MODULE), "lv2_descriptor ");
 
     Lv2TestHost host(48000.0, true);
     EXPECT_STREQ(host.descriptor()->URI, DISTRHO::PluginExporter(48000.0, 512).getHomePage());
     EXPECT_STREQ(host.descriptor()->URI, kUri);
+}
+
+// The UI module: lv2ui_descriptor alone, one X11 UI with the URI the description gives, its idle interface.
+TEST(Lv2Module, UiExportsOnlyItsDescriptor) {
+    if (!haveProgram("nm")) GTEST_SKIP() << "needs nm";
+    EXPECT_EQ(exportedNames(TEMBRIO_LV2_UI_MODULE), "lv2ui_descriptor ");
+
+    void* const library = dlopen(TEMBRIO_LV2_UI_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry(0), nullptr);
+    EXPECT_EQ(std::string(entry(0)->URI), std::string(kUri) + "#UI");
+    EXPECT_NE(entry(0)->extension_data(LV2_UI__idleInterface), nullptr);
+    EXPECT_EQ(entry(0)->extension_data(LV2_UI__showInterface), nullptr);
+    EXPECT_EQ(entry(1), nullptr);
+    dlclose(library);
 }
 
 // lv2apply (one frame per run) against the renderer with the same control values, with the church response.

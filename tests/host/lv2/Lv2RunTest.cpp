@@ -1,11 +1,18 @@
 // The audio callback of the LV2 module allocates nothing, also while it takes patch messages, hands them to
-// the worker, answers patch:Get and applies changed control values.
+// the worker, answers patch:Get and applies changed control values, the reverb size among them (in real-time
+// processing the plug-in prepares the church response for a new size on its own worker thread).
 #include "Lv2TestHost.hpp"
 #include "Lv2TestSignals.hpp"
 
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -19,30 +26,57 @@ TEST(Lv2Run, AllocatesNothing) {
     for (int i = 0; i < 4; ++i) // the first blocks compute the church response
         host.runBlock(in.data(), in.data(), outL.data(), outR.data(), 512);
 
-    long allocations = 0;
+    // Counted on this thread only: the plug-in's worker allocates meanwhile, as it may.
+    long allocations = 0, frees = 0;
+    auto measuredBlock = [&] {
+        host.prepareBlock(in.data(), in.data(), outL.data(), outR.data());
+        wlaczLiczenieWatku();
+        host.runPrepared(512);
+        const AlokacjeWatku counted = wylaczLiczenieWatku();
+        allocations += counted.przydzialy;
+        frees += counted.zwolnienia;
+        host.readNotifications();
+    };
     const std::vector<std::vector<std::pair<std::string, float>>> controls = {
-        {}, {{"echo_wl", 1.0f}, {"czas_echa", 70.0f}}, {{"suchy", 1.0f}}, {{"glosnosc", 20.0f}}};
+        {},
+        {{"echo_wl", 1.0f}, {"czas_echa", 70.0f}},
+        {{"suchy", 1.0f}},
+        {{"wielkosc", 90.0f}},
+        {{"glosnosc", 20.0f}}};
     for (const auto& change : controls) {
         for (const auto& [symbol, value] : change)
             host.setControl(symbol, value);
         host.queuePatchSet(kWav, LV2_ATOM__Path, std::string(4000, 'x') + '\0');
         host.queuePatchSet(kSource, LV2_ATOM__String, std::string("plik") + '\0');
         host.queuePatchGet();
-        host.prepareBlock(in.data(), in.data(), outL.data(), outR.data());
-        wlaczLiczenieAlokacji();
-        host.runPrepared(512);
-        allocations += wylaczLiczenieAlokacji();
-        host.readNotifications();
+        measuredBlock();
+    }
+    const size_t notifications = host.notifications().size();
+    // Blocks while the worker prepares the church response for the new size and hands it over (a quarter
+    // second or more of blocks).
+    for (int i = 0; i < 50; ++i) {
+        measuredBlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(frees, 0);
     EXPECT_EQ(host.scheduledWork(), 2 * controls.size());
-    EXPECT_EQ(host.notifications().size(), 2 * controls.size());
+    EXPECT_EQ(notifications, 2 * controls.size());
 
-    // The counter sees the module's allocations: the scheduled work loads the states on this thread, and the
-    // loader builds its records there.
+    // The counter sees the module's allocations: the worker's side of a patch:Set (the value kept for
+    // saving, the file's loading) allocates. Its lines about the made-up file stay off the log.
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
     wlaczLiczenieAlokacji();
     host.runWorker();
-    EXPECT_GT(wylaczLiczenieAlokacji(), 0);
+    const long workerAllocations = wylaczLiczenieAlokacji();
+    std::fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    close(null);
+    EXPECT_GT(workerAllocations, 0);
 }
 
 } // namespace

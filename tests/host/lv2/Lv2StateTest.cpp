@@ -262,9 +262,16 @@ TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
         EXPECT_EQ(host.scheduledWork(), c.scheduled);
         standardError(folder.file("stderr.txt"), [&] { host.runWorker(); }); // names the missing file
         if (c.scheduled == 0) {
+            // Nothing reached the plug-in: the sound is the default's, bit for bit.
             EXPECT_EQ(host.save().count(kWav), 0u);
+            EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("", "")));
+        } else {
+            // Taken: the plug-in keeps the path. Its file is missing, so the church response stays the
+            // source; the plug-in's worker prepares it anew and hands it over at a block of its own timing,
+            // which a bit-for-bit comparison cannot follow.
+            ASSERT_EQ(host.save().count(kWav), 1u);
+            EXPECT_EQ(host.save().at(kWav).bytes, c.bytes);
         }
-        EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("", "")));
     }
 }
 

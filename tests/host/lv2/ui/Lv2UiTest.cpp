@@ -1,0 +1,397 @@
+// The LV2 UI module in a small host of our own on a virtual X display: Tembrio_ui.so loaded with dlopen,
+// given a top-level window as ui:parent, urid:map, ui:touch, ui:resize and options, driven by its idle
+// interface, every port write recorded. The window's pixels are read back from the server and compared
+// with the headless render; clicks are sent through the X test extension. Run under xvfb-run (DISPLAY set);
+// skipped without a display. The server must not reset when the last client leaves (-noreset), since each
+// test closes every connection.
+#include "OpisParametru.hpp"
+#include "tools/RenderOkna.hpp"
+
+#include <gtest/gtest.h>
+
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kUri = "https://zorvela.example/tembrio";
+constexpr uint32_t kWidth = 880, kHeight = 374; // the editor at scale 1
+constexpr uint32_t kFirstParameterPort = 4, kEventsIn = 29, kEventsOut = 30;
+
+uint32_t portOf(const char* symbol) {
+    for (uint32_t i = 0; i < liczbaParametrow; ++i)
+        if (std::strcmp(opisyParametrow[i].symbol, symbol) == 0) return kFirstParameterPort + i;
+    ADD_FAILURE() << "no parameter " << symbol;
+    return 0;
+}
+
+// One host: the module, one UI instance under a top-level window, and what the UI wrote and asked for.
+class UiHost {
+  public:
+    struct Write {
+        uint32_t port, format;
+        std::vector<uint8_t> bytes;
+    };
+    // A patch message written to the control atom port, taken apart.
+    struct Patch {
+        std::string otype, property, valueType, value;
+    };
+
+    // `scale` > 0: offered as the ui:scaleFactor option.
+    explicit UiHost(float scale = 0.0f) {
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) {
+            ADD_FAILURE() << "cannot open the X display";
+            return;
+        }
+        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 4 * kWidth, 4 * kHeight, 0,
+                                      0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+
+        library_ = dlopen(TEMBRIO_LV2_UI_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) {
+            ADD_FAILURE() << dlerror();
+            return;
+        }
+        const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library_, "lv2ui_descriptor"));
+        if (entry == nullptr) return;
+        descriptor_ = entry(0);
+        if (descriptor_ == nullptr) return;
+        idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
+
+        map_ = {this, &UiHost::mapUri};
+        touch_ = {this, &UiHost::touched};
+        resize_ = {this, &UiHost::resized};
+        scale_ = scale;
+        options_[0] = {LV2_OPTIONS_INSTANCE, 0,      map(LV2_UI__scaleFactor), sizeof(float),
+                       map(LV2_ATOM__Float), &scale_};
+        options_[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        features_ = {{LV2_UI__parent, reinterpret_cast<void*>(parent_)},
+                     {LV2_URID__map, &map_},
+                     {LV2_UI__touch, &touch_},
+                     {LV2_UI__resize, &resize_},
+                     {LV2_OPTIONS__options, options_}};
+        std::vector<const LV2_Feature*> list;
+        for (size_t i = 0; i < features_.size(); ++i)
+            if (scale > 0.0f || features_[i].URI != std::string(LV2_OPTIONS__options))
+                list.push_back(&features_[i]);
+        list.push_back(nullptr);
+        handle_ = descriptor_->instantiate(descriptor_, kUri, TEMBRIO_LV2_BUNDLE "/", &UiHost::written, this,
+                                           &widget_, list.data());
+    }
+    ~UiHost() {
+        if (handle_ != nullptr) descriptor_->cleanup(handle_);
+        if (library_ != nullptr) dlclose(library_);
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+
+    bool ready() const { return handle_ != nullptr && idle_ != nullptr; }
+    ::Window widget() const { return ::Window(reinterpret_cast<uintptr_t>(widget_)); }
+    ::Window parent() const { return parent_; }
+    Display* display() const { return display_; }
+
+    // Idle calls every 5 ms for `milliseconds`, as a host's user-interface loop makes them.
+    void idleFor(int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            EXPECT_EQ(idle_->idle(handle_), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+        descriptor_->port_event(handle_, port, size, format, buffer);
+    }
+    void controlEvent(uint32_t port, float value) { portEvent(port, sizeof value, 0, &value); }
+    // A patch:Set as the plug-in announces it on its notify port.
+    void stateEvent(const std::string& key, const std::string& valueType, const std::string& value) {
+        uint8_t buffer[512];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &map_);
+        lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object(&forge, &frame, 0, map(LV2_PATCH__Set));
+        lv2_atom_forge_key(&forge, map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, map(std::string(kUri) + "#" + key));
+        lv2_atom_forge_key(&forge, map(LV2_PATCH__value));
+        lv2_atom_forge_atom(&forge, uint32_t(value.size() + 1), map(valueType));
+        lv2_atom_forge_write(&forge, value.c_str(), uint32_t(value.size() + 1));
+        lv2_atom_forge_pop(&forge, &frame);
+        const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer);
+        portEvent(kEventsOut, uint32_t(lv2_atom_total_size(atom)), map(LV2_ATOM__eventTransfer), atom);
+    }
+
+    // A left click at window pixel (x, y), through the X server.
+    void click(int x, int y) {
+        int rootX = 0, rootY = 0;
+        ::Window child;
+        XTranslateCoordinates(display_, widget(), DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, 0);
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XTestFakeButtonEvent(display_, 1, False, 20);
+        XFlush(display_);
+    }
+
+    // Pixels of the UI's window that differ from `expected` (compared as RGB).
+    int differingPixels(const DGL::PixelBuffer& expected) {
+        XImage* image =
+            XGetImage(display_, widget(), 0, 0, expected.width, expected.height, AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        int differing = 0;
+        for (uint32_t y = 0; y < expected.height; ++y)
+            for (uint32_t x = 0; x < expected.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, int(x), int(y));
+                const uint8_t* p = expected.pixel(x, y);
+                differing +=
+                    ((pixel >> 16) & 255) != p[0] || ((pixel >> 8) & 255) != p[1] || (pixel & 255) != p[2];
+            }
+        XDestroyImage(image);
+        return differing;
+    }
+    // Idles until the window matches `expected`, at most `milliseconds`; the differing pixels at the end.
+    int idleUntilShown(const DGL::PixelBuffer& expected, int milliseconds = 3000) {
+        int differing = -1;
+        for (int waited = 0; waited <= milliseconds; waited += 50) {
+            idleFor(50);
+            differing = differingPixels(expected);
+            if (differing == 0) break;
+        }
+        return differing;
+    }
+
+    LV2_URID map(const std::string& uri) {
+        const auto found = urids_.find(uri);
+        if (found != urids_.end()) return found->second;
+        uris_.push_back(uri);
+        return urids_[uri] = LV2_URID(uris_.size());
+    }
+    std::string unmap(LV2_URID urid) const {
+        return urid >= 1 && urid <= uris_.size() ? uris_[urid - 1] : "";
+    }
+
+    Patch patchOf(const Write& write) {
+        Patch patch;
+        const auto* atom = reinterpret_cast<const LV2_Atom*>(write.bytes.data());
+        if (write.bytes.size() < sizeof(LV2_Atom_Object) || atom->type != map(LV2_ATOM__Object)) return patch;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+        patch.otype = unmap(object->body.otype);
+        const LV2_Atom *property = nullptr, *value = nullptr;
+        lv2_atom_object_get(object, map(LV2_PATCH__property), &property, map(LV2_PATCH__value), &value, 0);
+        if (property != nullptr && property->type == map(LV2_ATOM__URID))
+            patch.property = unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
+        if (value != nullptr) {
+            patch.valueType = unmap(value->type);
+            patch.value = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+        }
+        return patch;
+    }
+
+    std::vector<Write> writes;
+    std::vector<std::pair<uint32_t, bool>> touches;
+    std::vector<std::pair<int, int>> sizes;
+
+  private:
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+        return static_cast<UiHost*>(handle)->map(uri);
+    }
+    static void written(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format,
+                        const void* buffer) {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        static_cast<UiHost*>(controller)->writes.push_back({port, format, {bytes, bytes + size}});
+    }
+    static void touched(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+        static_cast<UiHost*>(handle)->touches.push_back({port, grabbed});
+    }
+    static int resized(LV2UI_Feature_Handle handle, int width, int height) {
+        static_cast<UiHost*>(handle)->sizes.push_back({width, height});
+        return 0;
+    }
+
+    Display* display_ = nullptr;
+    ::Window parent_ = 0;
+    void* library_ = nullptr;
+    const LV2UI_Descriptor* descriptor_ = nullptr;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    LV2UI_Handle handle_ = nullptr;
+    LV2UI_Widget widget_ = nullptr;
+    std::map<std::string, LV2_URID> urids_;
+    std::vector<std::string> uris_;
+    LV2_URID_Map map_{};
+    LV2UI_Touch touch_{};
+    LV2UI_Resize resize_{};
+    float scale_ = 0.0f;
+    LV2_Options_Option options_[2]{};
+    std::vector<LV2_Feature> features_;
+};
+
+// The headless render of the editor with the given values and reverb source.
+DGL::PixelBuffer render(const std::vector<std::pair<std::string, float>>& values = {},
+                        const std::string& source = "") {
+    render::OpcjeOkna options;
+    options.stan.ustawienia = values;
+    options.stan.zrodlo = source;
+    DGL::PixelBuffer image;
+    render::rysujOkno(options, image);
+    return image;
+}
+
+class Lv2Ui : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        unsetenv("DPF_SCALE_FACTOR");
+    }
+};
+
+TEST_F(Lv2Ui, OpensInsideTheParentAsksForTheStatesAndShowsTheRender) {
+    UiHost host;
+    ASSERT_TRUE(host.ready());
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(host.display(), host.widget(), &root, &parent, &children, &count));
+    if (children != nullptr) XFree(children);
+    EXPECT_EQ(parent, host.parent());
+    ASSERT_FALSE(host.sizes.empty());
+    EXPECT_EQ(host.sizes.back(), std::make_pair(int(kWidth), int(kHeight)));
+
+    // The first message asks the plug-in for every state: patch:Get without a property.
+    ASSERT_FALSE(host.writes.empty());
+    EXPECT_EQ(host.writes[0].port, kEventsIn);
+    EXPECT_EQ(host.writes[0].format, host.map(LV2_ATOM__eventTransfer));
+    const UiHost::Patch get = host.patchOf(host.writes[0]);
+    EXPECT_EQ(get.otype, LV2_PATCH__Get);
+    EXPECT_EQ(get.property, "");
+
+    EXPECT_EQ(host.idleUntilShown(render()), 0);
+}
+
+// The scale comes from the host's option, else from DPF_SCALE_FACTOR, within 1 … 4.
+TEST_F(Lv2Ui, ScaleFromTheHostsOptionOrTheEnvironment) {
+    const struct {
+        float option;
+        const char* environment;
+        double expected;
+    } cases[] = {{2.0f, nullptr, 2.0},   {2.0f, "3", 2.0},     {0.0f, "1.5", 1.5},
+                 {100.0f, nullptr, 4.0}, {0.5f, nullptr, 1.0}, {0.0f, nullptr, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << ", environment "
+                                        << (c.environment != nullptr ? c.environment : "(unset)"));
+        if (c.environment != nullptr)
+            setenv("DPF_SCALE_FACTOR", c.environment, 1);
+        else
+            unsetenv("DPF_SCALE_FACTOR");
+        UiHost host(c.option);
+        ASSERT_TRUE(host.ready());
+        ASSERT_FALSE(host.sizes.empty());
+        EXPECT_EQ(host.sizes.back(),
+                  std::make_pair(int(double(kWidth) * c.expected), int(double(kHeight) * c.expected)));
+    }
+    unsetenv("DPF_SCALE_FACTOR");
+}
+
+// Control port values and the notify port's patch:Set reach the editor; events of another kind, port or
+// type change nothing.
+TEST_F(Lv2Ui, PortEventsReachTheEditor) {
+    UiHost host;
+    ASSERT_TRUE(host.ready());
+    host.controlEvent(portOf("echo_wl"), 1.0f);
+    host.controlEvent(portOf("ciep_wl"), 1.0f);
+    host.controlEvent(portOf("czas_echa"), 20.0f);
+    host.controlEvent(portOf("wielkosc"), 50.0f);
+    host.stateEvent("poglos_zrodlo", LV2_ATOM__String, "hall");
+    // Ignored: a value on the notify port, a value of the wrong size, a string sent as a path, a patch:Set
+    // on the control input.
+    host.controlEvent(kEventsOut, 1.0f);
+    const double wide = 7.0;
+    host.portEvent(portOf("wielkosc"), sizeof wide, 0, &wide);
+    host.stateEvent("poglos_zrodlo", LV2_ATOM__Path, "serafa");
+    host.controlEvent(kFirstParameterPort + liczbaParametrow + 5, 1.0f);
+
+    const DGL::PixelBuffer expected =
+        render({{"echo_wl", 1.0f}, {"ciep_wl", 1.0f}, {"czas_echa", 20.0f}, {"wielkosc", 50.0f}}, "hall");
+    EXPECT_EQ(host.idleUntilShown(expected), 0);
+}
+
+// A click on a switch is a port write inside a touch gesture; a click on a reverb source or a file chosen
+// in the dialog is a patch:Set of its state, a path as atom:Path, a word as atom:String.
+TEST_F(Lv2Ui, ClicksBecomePortWritesAndPatchSets) {
+    // The dialog program: answers with a path at once.
+    char folder[] = "/tmp/tembrio-lv2ui-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string chosen = std::string(folder) + "/odpowiedź.wav";
+    const std::string program = std::string(folder) + "/zenity";
+    std::ofstream(program) << "#!/bin/sh\necho '" << chosen << "'\n";
+    chmod(program.c_str(), 0755);
+    const std::string savedPath = std::getenv("PATH");
+    setenv("PATH", (std::string(folder) + ":" + savedPath).c_str(), 1);
+
+    UiHost host;
+    ASSERT_TRUE(host.ready());
+    host.idleFor(200);
+    const uint32_t suchy = portOf("suchy");
+    const LV2_URID transfer = host.map(LV2_ATOM__eventTransfer);
+
+    host.writes.clear();
+    host.click(572, 35); // "Suchy"
+    host.idleFor(300);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_EQ(host.writes[0].port, suchy);
+    EXPECT_EQ(host.writes[0].format, 0u);
+    ASSERT_EQ(host.writes[0].bytes.size(), sizeof(float));
+    float value;
+    std::memcpy(&value, host.writes[0].bytes.data(), sizeof value);
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(host.touches, (std::vector<std::pair<uint32_t, bool>>{{suchy, true}, {suchy, false}}));
+
+    const struct {
+        int x, y;
+        const char* key;
+        const char* type;
+        std::string value;
+    } cases[] = {{750, 343, "poglos_zrodlo", LV2_ATOM__String, "hall"},
+                 {817, 343, "poglos_wav", LV2_ATOM__Path, chosen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        host.writes.clear();
+        host.click(c.x, c.y);
+        host.idleFor(1000);
+        bool found = false;
+        for (const UiHost::Write& write : host.writes) {
+            ASSERT_EQ(write.port, kEventsIn);
+            ASSERT_EQ(write.format, transfer);
+            const UiHost::Patch patch = host.patchOf(write);
+            EXPECT_EQ(patch.otype, LV2_PATCH__Set);
+            if (patch.property != std::string(kUri) + "#" + c.key) continue;
+            EXPECT_EQ(patch.valueType, c.type);
+            EXPECT_EQ(patch.value, c.value);
+            found = true;
+        }
+        EXPECT_TRUE(found);
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    unlink(program.c_str());
+    rmdir(folder);
+}
+
+} // namespace
