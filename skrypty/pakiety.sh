@@ -16,8 +16,8 @@ if [ "${1:-}" = "testy" ]; then
   pakiety+=(wine wine64 ardour)
   # Real windows without a screen, real pointer input through the X test extension, screenshots.
   pakiety+=(xvfb libxtst-dev x11-apps x11-utils xdotool imagemagick)
-  # LV2 hosts: lv2info and lv2apply.
-  pakiety+=(lilv-utils)
+  # LV2 hosts: lv2info and lv2apply, Jalv with a JACK server on its dummy backend.
+  pakiety+=(lilv-utils jalv jackd2)
 fi
 
 brakujace=()

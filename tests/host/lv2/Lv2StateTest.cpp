@@ -267,10 +267,10 @@ TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
             EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("", "")));
         } else {
             // Taken: the plug-in keeps the path. Its file is missing, so the church response stays the
-            // source; the plug-in's worker prepares it anew and hands it over at a block of its own timing,
-            // which a bit-for-bit comparison cannot follow.
+            // source and keeps playing undisturbed: the sound is still the default's, bit for bit.
             ASSERT_EQ(host.save().count(kWav), 1u);
             EXPECT_EQ(host.save().at(kWav).bytes, c.bytes);
+            EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("", "")));
         }
     }
 }
