@@ -270,12 +270,18 @@ void Lv2PluginInstance::applyState(uint32_t index, const std::string& value) {
     fPlugin.setState(key.c_str(), value.c_str());
     fStateValues[index] = value;
     // The plug-in says nothing about a file it cannot use; a file that cannot even be read (missing, a
-    // folder, no permission) is named here.
+    // folder, no permission) or that is no RIFF/WAVE file at all is named here.
     if (lv2StateIsPath(fPlugin, index) && !value.empty()) {
         FILE* const f = std::fopen(value.c_str(), "rb");
-        const bool readable = f != nullptr && (std::fgetc(f) != EOF || !std::ferror(f));
+        unsigned char head[12] = {};
+        const size_t got = f != nullptr ? std::fread(head, 1, sizeof head, f) : 0;
+        const bool readable = f != nullptr && !std::ferror(f);
         if (f != nullptr) std::fclose(f);
-        if (!readable) d_stderr("state \"%s\": cannot open the file \"%s\"", key.c_str(), value.c_str());
+        if (!readable)
+            d_stderr("state \"%s\": cannot open the file \"%s\"", key.c_str(), value.c_str());
+        else if (got < sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+                 std::memcmp(head + 8, "WAVE", 4) != 0)
+            d_stderr("state \"%s\": \"%s\" is not a RIFF/WAVE file", key.c_str(), value.c_str());
     }
 }
 

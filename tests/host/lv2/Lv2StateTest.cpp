@@ -85,8 +85,8 @@ TEST_F(Lv2State, RestoredStatesSoundAsTheRenderer) {
     }
 }
 
-// A file that cannot be used leaves the church response playing; one that cannot be opened or read is
-// named on standard error in a "[dpf] " line.
+// A file that cannot be used leaves the church response playing, and is named on standard error in a
+// "[dpf] " line: one that cannot be opened or read, and one that is no RIFF/WAVE file at all.
 TEST_F(Lv2State, UnusableFileKeepsTheChurch) {
     std::ofstream(folder.file("tekst.wav")) << "to nie jest plik WAV\n";
     ASSERT_EQ(::mkdir(folder.file("katalog.wav").c_str(), 0755), 0);
@@ -94,12 +94,15 @@ TEST_F(Lv2State, UnusableFileKeepsTheChurch) {
     ::chmod(folder.file("zamkniety.wav").c_str(), 0);
     struct Case {
         std::string file;
-        bool named;
+        std::string line; // what standard error must hold after "[dpf] state \"poglos_wav\": "
     };
-    std::vector<Case> cases = {{folder.file("brak.wav"), true},
-                               {folder.file("katalog.wav"), true},
-                               {folder.file("tekst.wav"), false}};
-    if (::geteuid() != 0) cases.push_back({folder.file("zamkniety.wav"), true}); // root reads it anyway
+    const auto cannotOpen = [](const std::string& f) { return "cannot open the file \"" + f + "\"\n"; };
+    std::vector<Case> cases = {
+        {folder.file("brak.wav"), cannotOpen(folder.file("brak.wav"))},
+        {folder.file("katalog.wav"), cannotOpen(folder.file("katalog.wav"))},
+        {folder.file("tekst.wav"), "\"" + folder.file("tekst.wav") + "\" is not a RIFF/WAVE file\n"}};
+    if (::geteuid() != 0) // root reads it anyway
+        cases.push_back({folder.file("zamkniety.wav"), cannotOpen(folder.file("zamkniety.wav"))});
     const render::Sygnal church = renderer("", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -107,11 +110,7 @@ TEST_F(Lv2State, UnusableFileKeepsTheChurch) {
         const std::string err = standardError(folder.file("stderr.txt"), [&] {
             EXPECT_EQ(host.restore({{kWav, path(c.file)}, {kSource, text("plik")}}), LV2_STATE_SUCCESS);
         });
-        if (c.named) {
-            EXPECT_NE(err.find("[dpf] state \"poglos_wav\": cannot open the file \"" + c.file + "\"\n"),
-                      std::string::npos)
-                << err;
-        }
+        EXPECT_NE(err.find("[dpf] state \"poglos_wav\": " + c.line), std::string::npos) << err;
         EXPECT_TRUE(lv2test::sameBits(play(host), church));
     }
 }
