@@ -8,25 +8,29 @@
 #include "Vst3View.hpp"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace DISTRHO {
 
 namespace {
 
-// Objects whose destruction waits for a factory release (main thread). Made at the first deferral and never
-// freed, so a release during the process's static destruction still finds them.
-std::vector<Vst3Component*>& deferredComponents() {
-    static auto* const list = new std::vector<Vst3Component*>();
+// Objects whose destruction waits for a factory release (main thread). Each list lives in static storage and
+// is never destroyed, so a release during the process's static destruction still finds it; its buffer is
+// freed whenever the list is emptied, so an unloaded module leaves nothing behind.
+template <class T> std::vector<T*>& deferredList() {
+    alignas(std::vector<T*>) static unsigned char room[sizeof(std::vector<T*>)];
+    static auto* const list = new (room) std::vector<T*>();
     return *list;
+}
+std::vector<Vst3Component*>& deferredComponents() {
+    return deferredList<Vst3Component>();
 }
 std::vector<Vst3Controller*>& deferredControllers() {
-    static auto* const list = new std::vector<Vst3Controller*>();
-    return *list;
+    return deferredList<Vst3Controller>();
 }
 std::vector<Vst3View*>& deferredViews() {
-    static auto* const list = new std::vector<Vst3View*>();
-    return *list;
+    return deferredList<Vst3View>();
 }
 
 // Copies at most size - 1 bytes and closes with NUL.
@@ -178,13 +182,13 @@ void Vst3Factory::destroyDeferred() {
     // Views first: each holds its controller.
     for (Vst3View* view : deferredViews())
         delete view;
-    deferredViews().clear();
+    std::vector<Vst3View*>().swap(deferredViews());
     for (Vst3Component* component : deferredComponents())
         delete component;
     for (Vst3Controller* controller : deferredControllers())
         delete controller;
-    deferredComponents().clear();
-    deferredControllers().clear();
+    std::vector<Vst3Component*>().swap(deferredComponents());
+    std::vector<Vst3Controller*>().swap(deferredControllers());
 }
 
 } // namespace DISTRHO

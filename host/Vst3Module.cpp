@@ -13,7 +13,7 @@ namespace {
 // Module state, main thread only. Plain pointers and a counter: nothing here has a destructor that static
 // destruction could run, so the host may call the module's exit before, during or after the process's
 // static destruction (a host that leaves through exit() with the module loaded does the latter).
-std::string* sBundlePath = nullptr;     // made by the first init; never freed (kept for a later init)
+std::string* sBundlePath = nullptr;     // made by the first init, freed by the last exit
 PluginExporter* sDescription = nullptr; // made by init (or a factory request); freed by the balancing exit
 int sInitCount = 0;                     // inits not yet balanced by an exit
 
@@ -87,6 +87,9 @@ bool Vst3Module::exit() {
     PluginExporter* const description = sDescription;
     sDescription = nullptr;
     delete description;
+    std::string* const bundle = sBundlePath; // found again by the next init
+    sBundlePath = nullptr;
+    delete bundle;
     return true;
 }
 

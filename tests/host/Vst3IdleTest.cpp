@@ -77,8 +77,8 @@ class Vst3IdleTick : public testing::Test {
 
     DISTRHO::UIExporter& exporter() { return static_cast<DISTRHO::Vst3View*>(view)->editor()->exporter(); }
 
+    testhost::TestPlugFrame frame; // outlives the instance, which may destroy a view at its end
     TestInstance t{&GetPluginFactory};
-    testhost::TestPlugFrame frame;
     v3::IPlugView* view = nullptr;
 };
 

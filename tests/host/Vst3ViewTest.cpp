@@ -126,8 +126,10 @@ class Vst3EditorView : public testing::Test {
         return lines;
     }
 
-    TestInstance t{&GetPluginFactory};
+    // The frame outlives the instance: a view whose release was put off goes with the factory, and lets go of
+    // its frame then.
     TestPlugFrame frame;
+    TestInstance t{&GetPluginFactory};
     v3::IPlugView* view = nullptr;
 };
 

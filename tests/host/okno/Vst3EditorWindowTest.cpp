@@ -257,9 +257,9 @@ class Vst3EditorWindow : public testing::Test {
         setenv("PATH", dir_.c_str(), 1);
     }
 
+    testhost::TestPlugFrame frame_; // outlives the instance, which may destroy a view at its end
     TestInstance t{&GetPluginFactory};
     testhost::TestConnectionPoint toProcessor_;
-    testhost::TestPlugFrame frame_;
     v3::IPlugView* view_ = nullptr;
     TestRunLoop loop_;
     std::map<v3::ParamID, double> edits_; // the last value per parameter, for the next block
