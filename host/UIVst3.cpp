@@ -16,12 +16,6 @@ namespace {
 
 UIVst3::WindowMaker sWindowMaker = &PlatformWindow::create; // main thread
 
-// The folder part of a path: up to its last slash or backslash; empty when there is none.
-std::string folderOf(const std::string& path) {
-    const size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? std::string() : path.substr(0, at);
-}
-
 } // namespace
 
 void UIVst3::setWindowMaker(WindowMaker maker) noexcept {
@@ -135,22 +129,12 @@ void UIVst3::setState(const char* key, const char* value) {
 }
 
 bool UIVst3::requestStateFile(const char* key) {
-    DISTRHO_SAFE_ASSERT_RETURN(key != nullptr && key[0] != '\0', false);
     DISTRHO_SAFE_ASSERT_RETURN(window_ != nullptr, false);
-    char title[256];
-    std::snprintf(title, sizeof(title), "Tembrio: %s", key);
-    const std::string stateKey = key;
-    const auto folder = lastFolders_.find(stateKey);
-    return window_->requestFile(title, folder != lastFolders_.end() ? folder->second.c_str() : "",
-                                [this, stateKey](const char* path) { fileChosen(stateKey, path); });
-}
-
-// A choice sets the state, then tells the editor; a cancel (null) does nothing.
-void UIVst3::fileChosen(const std::string& key, const char* path) {
-    if (path == nullptr) return;
-    lastFolders_[key] = folderOf(path);
-    setState(key.c_str(), path);
-    exporter_.stateChanged(key.c_str(), path);
+    // A choice sets the state, then tells the editor.
+    return window_->requestStateFile(key, lastFolders_, [this](const char* stateKey, const char* path) {
+        setState(stateKey, path);
+        exporter_.stateChanged(stateKey, path);
+    });
 }
 
 void UIVst3::repaint() {

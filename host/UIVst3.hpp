@@ -53,7 +53,6 @@ class UIVst3 final : public UIServices {
 
   private:
     v3::IConnectionPoint* controller() const;
-    void fileChosen(const std::string& key, const char* path);
 
     v3::IHostApplication* const hostApplication_; // borrowed: the controller holds it
     Vst3ConnectionPoint& viewPoint_;

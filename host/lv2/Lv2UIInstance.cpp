@@ -20,12 +20,6 @@ namespace {
 constexpr double kMinScaleFactor = 1.0;
 constexpr double kMaxScaleFactor = 4.0;
 
-// The folder part of a path: up to its last slash; empty when there is none.
-std::string folderOf(const std::string& path) {
-    const size_t at = path.find_last_of('/');
-    return at == std::string::npos ? std::string() : path.substr(0, at);
-}
-
 // The text of a string or path atom's body: up to its first NUL, null when it has none.
 const char* textOf(const LV2_Atom* atom) {
     const char* const body = static_cast<const char*>(LV2_ATOM_BODY_CONST(atom));
@@ -179,22 +173,12 @@ void Lv2UIInstance::setState(const char* key, const char* value) {
 }
 
 bool Lv2UIInstance::requestStateFile(const char* key) {
-    DISTRHO_SAFE_ASSERT_RETURN(key != nullptr && key[0] != '\0', false);
     DISTRHO_SAFE_ASSERT_RETURN(window_ != nullptr, false);
-    char title[256];
-    std::snprintf(title, sizeof(title), "Tembrio: %s", key);
-    const std::string stateKey = key;
-    const auto folder = lastFolders_.find(stateKey);
-    return window_->requestFile(title, folder != lastFolders_.end() ? folder->second.c_str() : "",
-                                [this, stateKey](const char* path) { fileChosen(stateKey, path); });
-}
-
-// A choice sets the state, then tells the editor; a cancel (null) does nothing.
-void Lv2UIInstance::fileChosen(const std::string& key, const char* path) {
-    if (path == nullptr) return;
-    lastFolders_[key] = folderOf(path);
-    setState(key.c_str(), path);
-    exporter_.stateChanged(key.c_str(), path);
+    // A choice sets the state, then tells the editor.
+    return window_->requestStateFile(key, lastFolders_, [this](const char* stateKey, const char* path) {
+        setState(stateKey, path);
+        exporter_.stateChanged(stateKey, path);
+    });
 }
 
 void Lv2UIInstance::repaint() {

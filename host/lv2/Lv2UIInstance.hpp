@@ -78,7 +78,6 @@ class Lv2UIInstance final : public UIServices {
 
     void readAtom(const LV2_Atom* atom, uint32_t size);
     void writeMessage(); // the forged atom in message_, to the control atom port
-    void fileChosen(const std::string& key, const char* path);
     void tellHostSize(uint32_t width, uint32_t height); // through ui:resize, when offered
 
     const Host host_;

@@ -4,6 +4,8 @@
 
 #include "ConsoleOutput.hpp"
 
+#include <cstdio>
+
 namespace DISTRHO {
 
 namespace {
@@ -38,6 +40,25 @@ void PlatformWindow::drawContent(WindowContent& content, DGL::PixelBuffer& frame
         return;
     }
     content.draw(frame);
+}
+
+bool PlatformWindow::requestStateFile(const char* key, std::map<std::string, std::string>& lastFolders,
+                                      std::function<void(const char* key, const char* path)> chosen) {
+    DISTRHO_SAFE_ASSERT_RETURN(key != nullptr && key[0] != '\0', false);
+    char title[256];
+    std::snprintf(title, sizeof(title), "Tembrio: %s", key);
+    const std::string stateKey = key;
+    const auto folder = lastFolders.find(stateKey);
+    return requestFile(title, folder != lastFolders.end() ? folder->second.c_str() : "",
+                       [&lastFolders, stateKey, chosen](const char* path) {
+                           if (path == nullptr) return;
+                           // The folder part of the path: up to its last slash or backslash.
+                           const std::string chosenPath = path;
+                           const size_t at = chosenPath.find_last_of("/\\");
+                           lastFolders[stateKey] =
+                               at == std::string::npos ? std::string() : chosenPath.substr(0, at);
+                           chosen(stateKey.c_str(), path);
+                       });
 }
 
 } // namespace DISTRHO

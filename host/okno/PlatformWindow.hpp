@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace DISTRHO {
 
@@ -49,6 +51,12 @@ class PlatformWindow {
     // opened (with a "[dpf] " line).
     virtual bool requestFile(const char* title, const char* startFolder,
                              std::function<void(const char* path)> done) = 0;
+    // The editor's file request for a state key: the dialog titled "Tembrio: KEY", starting in the folder
+    // last chosen for that key in `lastFolders`. A choice is remembered there, then handed to `chosen`; a
+    // cancel is dropped. False (with a "[dpf] " line) when no dialog could be opened.
+    bool requestStateFile(const char* key, std::map<std::string, std::string>& lastFolders,
+                          std::function<void(const char* key, const char* path)> chosen);
+
     // Native handle of the child window (X11 Window id or HWND).
     virtual uintptr_t getNativeHandle() const = 0;
 
