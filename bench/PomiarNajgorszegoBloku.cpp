@@ -1,11 +1,13 @@
 // The worst audio callback of the plug-in object in real-time processing, against the buffer's deadline
 // (frames / rate): while the size knob is automated every block over 0…100…0, while the reverb source
-// switches between the church and the stored hall, and in the first blocks after an activation. Each
-// callback is timed alone, by the wall clock and by the calling thread's CPU clock (the latter leaves out
-// time the thread spent preempted on a loaded machine); the counters give the maximum over all callbacks:
+// switches between the church and the stored hall, in the first blocks after an activation, and in callbacks
+// where the host stops and starts processing on its audio thread. Each callback is timed alone, by the wall
+// clock and by the calling thread's CPU clock (the latter leaves out time the thread spent preempted on a
+// loaded machine); the counters give the maximum over all callbacks:
 //   maks_ms, maks_cpu_ms   the worst callback
 //   termin_ms              the deadline of one buffer
 //   udzial, udzial_cpu     worst callback / deadline
+//   bledy_stron            most page faults taken within one callback
 #include "PluginExporter.hpp"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -25,6 +28,12 @@ double czasWatku() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+long bledyStronWatku() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
 }
 
 // A host driving one instance: a voice-like noise signal, blocks of `ramki` frames, every callback timed.
@@ -42,7 +51,9 @@ class Host {
         pthread_setschedparam(pthread_self(), SCHED_OTHER, &p);
     }
 
-    void blok() {
+    // One callback; with `wznow` the host stops and starts processing at its start (set processing false,
+    // then true, on the audio thread), inside the timed region.
+    void blok(bool wznow = false) {
         for (uint32_t i = 0; i < ramki_; ++i) {
             s_ ^= s_ << 13;
             s_ ^= s_ >> 17;
@@ -54,19 +65,29 @@ class Host {
         }
         const float* we[2] = {l_.data(), p_.data()};
         float* wy[2] = {l_.data(), p_.data()};
+        const long b0 = bledyStronWatku();
         const double c0 = czasWatku();
         const auto t0 = std::chrono::steady_clock::now();
+        if (wznow) {
+            wtyczka.stopProcessing();
+            wtyczka.startProcessing();
+        }
         wtyczka.run(we, wy, ramki_);
         const auto t1 = std::chrono::steady_clock::now();
         const double c1 = czasWatku();
+        const long b1 = bledyStronWatku();
         maks_ = std::max(maks_, std::chrono::duration<double>(t1 - t0).count());
         maksCpu_ = std::max(maksCpu_, c1 - c0);
+        bledy_ = std::max(bledy_, b1 - b0);
         // A rest now and then, as a host's audio thread has between buffers, so the system's cap on
         // real-time threads (95 % of each second) never stops this one in the middle of a callback.
         if (++bloki_ % 128 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    void zeruj() { maks_ = maksCpu_ = 0.0; }
+    void zeruj() {
+        maks_ = maksCpu_ = 0.0;
+        bledy_ = 0;
+    }
 
     uint32_t blokiNa(double sekundy) const { return uint32_t(sekundy * fs_ / ramki_); }
 
@@ -78,6 +99,7 @@ class Host {
         state.counters["udzial"] = maks_ / termin;
         state.counters["udzial_cpu"] = maksCpu_ / termin;
         state.counters["fifo"] = fifo_ ? 1.0 : 0.0;
+        state.counters["bledy_stron"] = double(bledy_);
     }
 
     DISTRHO::PluginExporter wtyczka;
@@ -89,6 +111,7 @@ class Host {
     uint32_t s_ = 5;
     uint64_t n_ = 0;
     double maks_ = 0.0, maksCpu_ = 0.0;
+    long bledy_ = 0;
     bool fifo_ = false;
     uint32_t bloki_ = 0;
 };
@@ -154,6 +177,25 @@ void UstalonyKoscielna100(benchmark::State& state) {
     h.raport(state);
 }
 
+// The host stops and starts processing on its audio thread every 0.1 s of audio (transport stops, bypass)
+// with nothing else changed, after the reverb's tail and partitions have filled: the church at the default
+// size (argument 0) or the stored hall (1). Each such callback restarts the running state (delay lines,
+// filters, the reverb's tail) and runs its block.
+void ZatrzymanieIWznowienie(benchmark::State& state) {
+    Host h(double(state.range(0)), uint32_t(state.range(1)));
+    h.wtyczka.setParameterValue(15, 1.0f); // echo on: its lines are cleared too
+    if (state.range(2) == 1) h.wtyczka.setState("poglos_zrodlo", "hall");
+    h.wtyczka.activate();
+    for (uint32_t k = h.blokiNa(3.1); k > 0; --k)
+        h.blok();
+    h.zeruj();
+    const uint32_t co = h.blokiNa(0.1);
+    for (auto _ : state)
+        for (uint32_t k = 0; k < 20 * co; ++k)
+            h.blok(k % co == 0);
+    h.raport(state);
+}
+
 void Ustawienia(benchmark::internal::Benchmark* b) {
     b->Args({48000, 64})->Args({96000, 512})->Args({96000, 128});
     b->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -165,3 +207,8 @@ BENCHMARK(AutomatyzacjaWielkosci)->Apply(Ustawienia);
 BENCHMARK(ZmianyZrodla)->Apply(Ustawienia);
 BENCHMARK(PoAktywacji)->Apply(Ustawienia);
 BENCHMARK(UstalonyKoscielna100)->Apply(Ustawienia);
+BENCHMARK(ZatrzymanieIWznowienie)
+    ->ArgsProduct({{48000}, {64}, {0, 1}})
+    ->ArgsProduct({{96000}, {512}, {0, 1}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);

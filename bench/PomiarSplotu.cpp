@@ -1,5 +1,6 @@
 // Cost of the convolution engine and of the church response, in CPU seconds per second of 48 kHz audio
 // (counter cpu_s_per_s) or per computation.
+#include "Szum.hpp"
 #include "reverb/OdpowiedzKoscielna.hpp"
 #include "reverb/Splot.hpp"
 
@@ -15,15 +16,6 @@ namespace {
 
 constexpr double FS = 48000.0;
 constexpr uint32_t BUFOR = 256;
-
-std::vector<float> szum(size_t n, uint32_t ziarno) {
-    std::mt19937 gen(ziarno);
-    std::uniform_real_distribution<float> rozklad(-0.5f, 0.5f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = rozklad(gen);
-    return v;
-}
 
 void przygotujKoscielna(Splot& s, float wielkosc, double fs) {
     std::vector<float> L, R;
@@ -43,17 +35,23 @@ void przygotujSale(Splot& s) {
     s.przygotuj(L.data(), R.data(), a, 1.0, FS);
 }
 
-// One second of audio through the engine in host buffers of BUFOR frames.
+// One second of audio through the engine in host buffers of BUFOR frames, once every slot of the spectrum
+// delay line holds a spectrum of noise (silent slots are left out of the sums and would flatter the figure).
 void przepuscSekunde(benchmark::State& state, Splot& s) {
     const size_t n = static_cast<size_t>(FS);
     const std::vector<float> wejL = szum(n, 3), wejR = szum(n, 4);
     std::vector<float> L(n), R(n);
-    for (auto _ : state) {
+    auto sekunda = [&] {
         L = wejL;
         R = wejR;
         for (size_t i = 0; i < n; i += BUFOR)
             s.przetworz(L.data() + i, R.data() + i, static_cast<uint32_t>(std::min<size_t>(BUFOR, n - i)),
                         0.528f);
+    };
+    for (int32_t bloki = 0; bloki <= s.liczbaPartycji(); bloki += static_cast<int32_t>(n / Splot::B))
+        sekunda();
+    for (auto _ : state) {
+        sekunda();
         benchmark::DoNotOptimize(L.data());
         benchmark::DoNotOptimize(R.data());
     }
@@ -61,17 +59,18 @@ void przepuscSekunde(benchmark::State& state, Splot& s) {
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Second argument: the widest vector code allowed (0 SSE2, 1 AVX, 2 AVX-512F), to compare the builds.
+// Second argument: the widest code allowed (0 plain C++, 1 SSE2, 2 AVX, 3 AVX-512F), to compare the sets.
 void SplotKoscielny(benchmark::State& state) {
     state.counters["wektory"] = Splot::ograniczSciezke(static_cast<int>(state.range(1)));
     auto s = std::make_unique<Splot>();
     przygotujKoscielna(*s, static_cast<float>(state.range(0)), FS);
     state.counters["P"] = s->liczbaPartycji();
     przepuscSekunde(state, *s);
-    Splot::ograniczSciezke(2);
+    Splot::ograniczSciezke(jadra::NAJWYZSZY);
 }
 BENCHMARK(SplotKoscielny)
-    ->ArgsProduct({{0, 33, 100}, {2}})
+    ->ArgsProduct({{0, 33, 100}, {3}})
+    ->Args({100, 2})
     ->Args({100, 1})
     ->Args({100, 0})
     ->Unit(benchmark::kMillisecond);
@@ -82,9 +81,9 @@ void SplotSala(benchmark::State& state) {
     przygotujSale(*s);
     state.counters["P"] = s->liczbaPartycji();
     przepuscSekunde(state, *s);
-    Splot::ograniczSciezke(2);
+    Splot::ograniczSciezke(jadra::NAJWYZSZY);
 }
-BENCHMARK(SplotSala)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplotSala)->Arg(3)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // What a size-knob move costs: the church response, the table set-up and the preparation. The sequences
 // and the engine are reused between computations, as the engine reuses its own.
@@ -145,6 +144,8 @@ void WywolanieZKrokiemBlokowym(benchmark::State& state) {
     auto s = std::make_unique<Splot>();
     przygotujKoscielna(*s, static_cast<float>(state.range(0)), FS);
     std::vector<float> L = szum(512, 5), R = szum(512, 6);
+    for (int32_t k = 0; k <= s->liczbaPartycji(); ++k) // every slot of the delay line filled
+        s->przetworz(L.data(), R.data(), 512, 0.528f);
     for (auto _ : state) {
         for (uint32_t i = 0; i < 448; i += 64)
             s->przetworz(L.data() + i, R.data() + i, 64, 0.528f);

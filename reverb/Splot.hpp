@@ -2,29 +2,21 @@
 // convolved block-wise in the frequency domain (FFT size 1024, frequency-domain delay line).
 #pragma once
 
+#include "JadraSplotu.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 class Splot {
-    template <class T> struct Wyrownany {
-        using value_type = T;
-        Wyrownany() = default;
-        template <class U> Wyrownany(const Wyrownany<U>&) {}
-        T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
-        void deallocate(T* p, size_t) noexcept { ::operator delete(p, std::align_val_t(64)); }
-        template <class U> bool operator==(const Wyrownany<U>&) const noexcept { return true; }
-        template <class U> bool operator!=(const Wyrownany<U>&) const noexcept { return false; }
-    };
-    using Tablica = std::vector<double, Wyrownany<double>>;
+    using Tablica = jadra::Tablica;
 
   public:
-    static constexpr int32_t N = 1024; // FFT size
-    static constexpr int32_t B = 512;  // block, head and partition length
-    static constexpr int32_t S = 520;  // stride of one spectrum: bins 0…512, padded for whole vectors
-    static constexpr int32_t PAS = 16; // slack after the history so whole vectors may be read past its end
+    static constexpr int32_t N = 1024;          // FFT size
+    static constexpr int32_t B = 512;           // block, head and partition length
+    static constexpr int32_t S = jadra::WIERSZ; // stride of one row of spectral sums: bins 0…512, padded
+    static constexpr int32_t PAS = jadra::PAS;  // slack after the history: whole vectors read past its end
 
     // One response made ready for the engine: the scaled head, the partition spectra and a cleared spectrum
     // delay line of the matching size. Built by `zbuduj` on any thread; a running engine takes it over by
@@ -34,13 +26,15 @@ class Splot {
         int32_t P = 0;                  // partitions after the head
         bool pomijajCiche = false;      // the partition spectra are finite, so silent slots may be left out
         bool glowaAktywna = false;
-        const struct JadraSplotu* jadra = nullptr; // vector code chosen for this machine
+        const jadra::Zestaw* jadra = nullptr; // vector code chosen for this machine; it fixes the layout
         alignas(64) float glowaL[B] = {};
         alignas(64) float glowaR[B] = {};
-        Tablica widma;                  // per partition: left re, left im, right re, right im, each S doubles
-        Tablica linia;                  // per slot: re, im, each S doubles
-        std::vector<uint8_t> cichySlot; // per slot: its input frame was all zeros
-        std::vector<int32_t> pary;      // scratch: (partition, slot) pairs to sum in the block step
+        // Partition spectra (two channels: left, right) and the delay line's slots (one channel), both
+        // bin-blocked with the set's block of bins (jadra::Uklad), so one block's sums read two streams.
+        Tablica widma;
+        Tablica linia;
+        std::vector<uint8_t> cichySlot;      // per slot: its input frame was all zeros
+        std::vector<jadra::Odcinek> odcinki; // scratch: the runs of partitions to sum in the block step
     };
 
     // Builds the engine's form of a stereo response of `a` taps per side, scaled by `skala`, for an engine
@@ -53,12 +47,19 @@ class Splot {
     // frees. Audio thread at a block start, or any thread while no block runs.
     void zamien(std::unique_ptr<Przygotowanie>& p) noexcept;
 
+    // Clears all running state (history, input frame, spectrum delay line, block outputs), as a fresh
+    // `zamien` of the same response would: the tail is cut. No allocation; work bounded by the delay line's
+    // length. Audio thread at a block start, or any thread while no block runs.
+    void wyczysc() noexcept;
+
     // `zbuduj` and `zamien` at once; frees the previous response. Main thread while no block runs, or the
     // audio thread in offline processing.
     void przygotuj(const float* lewa, const float* prawa, size_t a, double skala, double czestotliwosc);
 
     // Number of 512-tap partitions after the head; 0 until the first preparation (reverb silent).
     int32_t liczbaPartycji() const noexcept { return P_; }
+    // The response in use (null before the first), for tests comparing two engines.
+    const Przygotowanie* przygotowanie() const noexcept { return p_.get(); }
     // Engine rate the response in use was scaled for (48 000 before the first).
     double czestotliwosc() const noexcept { return p_ ? p_->czestotliwosc : 48000.0; }
 
@@ -66,15 +67,18 @@ class Splot {
     // the wet signal is added to L[i] and R[i]. No allocation.
     void przetworz(float* L, float* R, uint32_t n, float wysylka) noexcept;
 
-    // Tests and benchmarks: caps the vector code used from the next preparation on (0 SSE2, 1 AVX,
-    // 2 AVX-512F); returns the level that will run on this machine. Any thread, before processing.
+    // Tests and benchmarks: caps the code used from the next preparation on (0 plain C++, 1 SSE2, 2 AVX,
+    // 3 AVX-512F; only 0 in a portable build); returns the level that will run. Any thread, before
+    // processing.
     static int ograniczSciezke(int poziom);
+    // Tests: the spectral sums of the last block step, four rows of S doubles (bins 0…512 of left re, left
+    // im, right re, right im).
+    const double* sumyWidm() const noexcept { return sumy_; }
 
   private:
+    void wyczyscBiezacy() noexcept; // history, frame, block outputs and positions
     void krokBlokowy() noexcept;
-    int32_t zbierzPary(bool najnowszaCicha) noexcept;
-    void fft(const double* weRe, const double* weIm, double* wyRe, double* wyIm, bool odwrotna,
-             int wyjscie) noexcept;
+    int32_t zbierzOdcinki(bool najnowszaCicha) noexcept;
 
     // The response in use; created by `zbuduj`, passed in and out by `zamien`, freed with the engine (main
     // thread) or by whoever holds it after `zamien`.
@@ -92,7 +96,7 @@ class Splot {
 
     alignas(64) double roboczeRe_[N] = {}; // FFT work, in its own layout
     alignas(64) double roboczeIm_[N] = {};
-    alignas(64) double widmoRe_[N] = {}; // FFT input and output in natural order
+    alignas(64) double widmoRe_[N] = {}; // inverse FFT input in natural order; output at 0 … 511
     alignas(64) double widmoIm_[N] = {};
     alignas(64) double sumy_[4 * S] = {}; // left re, left im, right re, right im
 };

@@ -1,11 +1,14 @@
 #include "reverb/Splot.hpp"
+#include "reverb/Ladowanie.hpp"
 #include "reverb/OdpowiedzKoscielna.hpp"
+#include "reverb/PomocnikWav.hpp"
 #include "reverb/SplotWzorcowy.hpp"
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -91,7 +94,7 @@ struct PrzypadekZgodnosci {
     size_t dlL, dlP, cisza;
 };
 
-// Every vector build available on this machine, plain SSE2 included, against the reference.
+// Every code set available on this machine, the plain one included, against the reference.
 TEST(Splot, ZgodnyBitowoZWersjaWzorcowa) {
     const PrzypadekZgodnosci przypadki[] = {
         {"jeden", 1, 1, 0},          {"511", 511, 511, 0},
@@ -100,7 +103,7 @@ TEST(Splot, ZgodnyBitowoZWersjaWzorcowa) {
         {"5000", 5000, 5000, 0},     {"glowaCicha", 3000, 3000, 512},
         {"nierowne", 4000, 2600, 0}, {"nierowneOdwrotnie", 700, 1800, 0},
     };
-    const int najwyzsza = Splot::ograniczSciezke(2);
+    const int najwyzsza = Splot::ograniczSciezke(jadra::NAJWYZSZY);
     for (int sciezka = 0; sciezka <= najwyzsza; ++sciezka) {
         Splot::ograniczSciezke(sciezka);
         for (size_t n = 0; n < std::size(przypadki); ++n) {
@@ -114,7 +117,118 @@ TEST(Splot, ZgodnyBitowoZWersjaWzorcowa) {
             EXPECT_EQ(porownaj(szybki, wzor, 16000, 7 + static_cast<uint32_t>(n), n % 3 ? 700 : 40), -1);
         }
     }
-    Splot::ograniczSciezke(2);
+    Splot::ograniczSciezke(jadra::NAJWYZSZY);
+}
+
+// What the reference engine gives for one signal, block by block: the send level of each block, the spectral
+// sums after each block step (four rows of 513) and the output.
+struct ZapisWzorca {
+    std::vector<float> wysylki;
+    std::vector<double> sumy;
+    std::vector<float> L, R;
+};
+
+ZapisWzorca zapiszWzorzec(SplotWzorcowy& wzor, std::vector<float> L, std::vector<float> R, uint32_t ziarno) {
+    std::mt19937 gen(ziarno);
+    ZapisWzorca z;
+    for (size_t poczatek = 0; poczatek + Splot::B <= L.size(); poczatek += Splot::B) {
+        z.wysylki.push_back(0.016f * static_cast<float>(1 + gen() % 100));
+        for (size_t j = poczatek; j < poczatek + Splot::B; ++j)
+            wzor.krok(L[j], R[j], z.wysylki.back());
+        for (int w = 0; w < 4; ++w)
+            z.sumy.insert(z.sumy.end(), wzor.sumy[w].begin(), wzor.sumy[w].end());
+    }
+    z.L = std::move(L);
+    z.R = std::move(R);
+    return z;
+}
+
+// Runs the fast engine over the same signal block by block, each block in random runs, and after every
+// block step compares the spectral sums, then the block's output, with the record bit for bit. Returns "" or
+// where they first differ.
+std::string porownajSumy(Splot& szybki, const ZapisWzorca& z, std::vector<float> L, std::vector<float> R,
+                         uint32_t ziarno) {
+    std::mt19937 gen(ziarno);
+    for (size_t blok = 0; blok < z.wysylki.size(); ++blok) {
+        const size_t poczatek = blok * Splot::B;
+        for (size_t i = poczatek; i < poczatek + Splot::B;) {
+            const size_t n = std::min<size_t>(poczatek + Splot::B - i, 1 + gen() % 200);
+            szybki.przetworz(L.data() + i, R.data() + i, static_cast<uint32_t>(n), z.wysylki[blok]);
+            i += n;
+        }
+        for (int w = 0; w < 4; ++w) {
+            const double* sumy = szybki.sumyWidm() + w * Splot::S;
+            const double* wzorzec = z.sumy.data() + (4 * blok + w) * 513;
+            for (size_t k = 0; k <= 512; ++k)
+                if (std::memcmp(&sumy[k], &wzorzec[k], sizeof(double)) != 0) {
+                    char opis[160];
+                    std::snprintf(opis, sizeof opis, "blok %zu wiersz %d bin %zu: %a zamiast %a", blok, w, k,
+                                  sumy[k], wzorzec[k]);
+                    return opis;
+                }
+        }
+        for (size_t j = poczatek; j < poczatek + Splot::B; ++j)
+            if (!jednakoweBity(L[j], z.L[j]) || !jednakoweBity(R[j], z.R[j]))
+                return "probka " + std::to_string(j);
+    }
+    return "";
+}
+
+struct PrzypadekSum {
+    const char* nazwa;
+    double czestotliwosc;
+    size_t bloki; // block steps to compare
+};
+
+// The spectral sums after every block step equal the plain ones (partition spectra and delay line in natural
+// order, partitions summed in ascending order from +0) bit for bit, for every code set this machine runs:
+// what the preparation writes in the bin-blocked layout, where the block step puts each new spectrum, the
+// runs of partitions the sums walk across the delay line's wrap and around silent slots (the send has
+// stretches of 2600 zeros, and starts with 1500), for one, two, an odd number of partitions, partition
+// counts below, at and off the blocks of bins, and the responses of the three sources.
+TEST(Splot, SumyWidmZgodneBitowoZeZwyklymi) {
+    testy::KatalogTymczasowy katalog;
+    ASSERT_TRUE(katalog.gotowy());
+    std::vector<std::pair<PrzypadekSum, Odpowiedz>> przypadki;
+    // P = 1, 2, 3, 5, 8, 16, 17, 33.
+    for (size_t a : {1024, 1025, 1537, 2561, 4097, 8193, 8705, 16897})
+        przypadki.push_back({{"losowa", 48000.0, 40}, losowaOdpowiedz(a, a, 0, static_cast<uint32_t>(a))});
+    Odpowiedz koscielna;
+    obliczOdpowiedzKoscielna(0.0f, 44100.0, koscielna.lewa, koscielna.prawa);
+    przypadki.push_back({{"koscielna", 44100.0, 110}, koscielna});
+    OdpowiedzImpulsowa sala, plik;
+    ASSERT_TRUE(zbudujOdpowiedz(ZrodloPoglosu::sala, "", 48000.0, sala));
+    przypadki.push_back({{"sala", 48000.0, 210}, {sala.lewa, sala.prawa}});
+    const Odpowiedz wPliku = losowaOdpowiedz(6000, 6000, 0, 77);
+    const std::string sciezka =
+        katalog.zapisz("odp.wav", testy::wavStereoFloat(wPliku.lewa, wPliku.prawa, 22050));
+    ASSERT_TRUE(zbudujOdpowiedz(ZrodloPoglosu::plik, sciezka, 48000.0, plik));
+    przypadki.push_back({{"plik", 48000.0, 40}, {plik.lewa, plik.prawa}});
+
+    const int najwyzsza = Splot::ograniczSciezke(jadra::NAJWYZSZY);
+    for (size_t n = 0; n < przypadki.size(); ++n) {
+        const auto& [p, o] = przypadki[n];
+        std::vector<float> L = losowySygnal(p.bloki * Splot::B, 50 + static_cast<uint32_t>(n));
+        std::vector<float> R = losowySygnal(p.bloki * Splot::B, 90 + static_cast<uint32_t>(n));
+        std::fill(L.begin(), L.begin() + 1500, 0.0f);
+        std::fill(R.begin(), R.begin() + 1500, -0.0f);
+        SplotWzorcowy wzor;
+        wzor.czestotliwosc = p.czestotliwosc;
+        wzor.ustawTablice();
+        const size_t a = std::min(o.lewa.size(), o.prawa.size());
+        wzor.przygotuj(o.lewa.data(), o.prawa.data(), a, 1.0);
+        const ZapisWzorca zapis = zapiszWzorzec(wzor, L, R, static_cast<uint32_t>(n));
+        for (int sciezka = 0; sciezka <= najwyzsza; ++sciezka) {
+            Splot::ograniczSciezke(sciezka);
+            SCOPED_TRACE(testing::Message() << p.nazwa << " P " << wzor.liczbaPartycji() << " sciezka "
+                                            << jadra::zestaw(sciezka).nazwa);
+            Splot szybki;
+            szybki.przygotuj(o.lewa.data(), o.prawa.data(), a, 1.0, p.czestotliwosc);
+            ASSERT_EQ(szybki.liczbaPartycji(), wzor.liczbaPartycji());
+            EXPECT_EQ(porownajSumy(szybki, zapis, L, R, static_cast<uint32_t>(n)), "");
+        }
+    }
+    Splot::ograniczSciezke(jadra::NAJWYZSZY);
 }
 
 // A long response (church, size 0: 103 partitions, head silent) and a hall-length one with an active head.
@@ -122,7 +236,7 @@ TEST(Splot, ZgodnyBitowoDlaDlugichOdpowiedzi) {
     Odpowiedz koscielna;
     obliczOdpowiedzKoscielna(0.0f, 44100.0, koscielna.lewa, koscielna.prawa);
     const Odpowiedz sala = losowaOdpowiedz(94172, 94172, 0, 21);
-    const int najwyzsza = Splot::ograniczSciezke(2);
+    const int najwyzsza = Splot::ograniczSciezke(jadra::NAJWYZSZY);
     for (int sciezka = 0; sciezka <= najwyzsza; ++sciezka) {
         Splot::ograniczSciezke(sciezka);
         int n = 0;
@@ -135,7 +249,7 @@ TEST(Splot, ZgodnyBitowoDlaDlugichOdpowiedzi) {
             EXPECT_EQ(porownaj(szybki, wzor, 4000, 31 + static_cast<uint32_t>(n++), 600), -1);
         }
     }
-    Splot::ograniczSciezke(2);
+    Splot::ograniczSciezke(jadra::NAJWYZSZY);
 }
 
 // Single samples after long silence, at the edges and inside blocks: the frames around them are the only

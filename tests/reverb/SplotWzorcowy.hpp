@@ -12,6 +12,8 @@
 class SplotWzorcowy {
   public:
     double czestotliwosc = 48000.0;
+    // The spectral sums of the last block step, bins 0 … 512: left re, left im, right re, right im.
+    std::vector<double> sumy[4];
 
     void ustawTablice() {
         c.assign(512, 0.0);
@@ -152,9 +154,13 @@ class SplotWzorcowy {
                     acc[k].im += prod.im;
                 }
             }
+            sumy[2 * side].assign(513, 0.0);
+            sumy[2 * side + 1].assign(513, 0.0);
             for (int k = 0; k <= 512; ++k) {
                 re[k] = acc[k].re;
                 im[k] = acc[k].im;
+                sumy[2 * side][k] = acc[k].re;
+                sumy[2 * side + 1][k] = acc[k].im;
             }
             for (int k = 513; k < 1024; ++k) {
                 re[k] = acc[1024 - k].re;
