@@ -1,7 +1,6 @@
 #include "CzytnikWav.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace CzytnikWav {
@@ -121,27 +120,27 @@ bool parsuj(const uint8_t* dane, size_t rozmiar, std::vector<float>& lewa, std::
 
 bool wczytajPlik(const char* sciezka, std::vector<float>& lewa, std::vector<float>& prawa,
                  double& czestotliwosc, BladWav* blad, OpisDanych* opis) {
-    std::FILE* plik = sciezka != nullptr ? std::fopen(sciezka, "rb") : nullptr;
-    if (plik == nullptr) return zglos(blad, BladWav::otwarcie);
+    PlikDoOdczytu plik;
+    if (!plik.otworz(sciezka)) return zglos(blad, BladWav::otwarcie);
+    return wczytaj(plik, lewa, prawa, czestotliwosc, blad, opis);
+}
 
-    std::vector<uint8_t> bajty;
-    // Size the buffer once when the file tells its size; a stream that cannot seek just grows it.
-    if (std::fseek(plik, 0, SEEK_END) == 0) {
-        const long koniec = std::ftell(plik);
-        if (koniec > 0)
-            bajty.reserve((size_t(koniec) < maksymalnyRozmiar ? size_t(koniec) : maksymalnyRozmiar) +
-                          porcjaOdczytu);
-    }
-    std::rewind(plik);
-
+bool wczytaj(PlikDoOdczytu& plik, std::vector<float>& lewa, std::vector<float>& prawa, double& czestotliwosc,
+             BladWav* blad, OpisDanych* opis) {
+    if (!plik.otwarty()) return zglos(blad, BladWav::otwarcie);
+    // Read 65 536 bytes at a time until the end or until the total passes the cap: min(size, cap + one
+    // read) bytes, as the cap is a whole number of reads. The size is the one the file had when opened, so
+    // a file that keeps growing is read as it was then.
+    static_assert(maksymalnyRozmiar % porcjaOdczytu == 0, "the cap is a whole number of reads");
+    const uint64_t najwiecej = maksymalnyRozmiar + porcjaOdczytu;
+    std::vector<uint8_t> bajty(size_t(plik.rozmiar() < najwiecej ? plik.rozmiar() : najwiecej));
     size_t razem = 0;
-    while (razem <= maksymalnyRozmiar) {
-        bajty.resize(razem + porcjaOdczytu);
-        const size_t przeczytane = std::fread(bajty.data() + razem, 1, porcjaOdczytu, plik);
+    while (razem < bajty.size()) {
+        const size_t porcja = bajty.size() - razem < porcjaOdczytu ? bajty.size() - razem : porcjaOdczytu;
+        const size_t przeczytane = plik.czytaj(bajty.data() + razem, porcja);
         razem += przeczytane;
-        if (przeczytane < porcjaOdczytu) break; // end of file (or a read error: use what arrived)
+        if (przeczytane < porcja) break; // the file became shorter, or a read error: use what arrived
     }
-    std::fclose(plik);
     bajty.resize(razem);
     return parsuj(bajty.data(), bajty.size(), lewa, prawa, czestotliwosc, blad, opis);
 }

@@ -2,6 +2,8 @@
 // extensible, any channel count (the first two are used).
 #pragma once
 
+#include "PlikDoOdczytu.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,9 +43,14 @@ constexpr bool szerokoscObslugiwana(uint16_t bityProbki) {
 bool parsuj(const uint8_t* dane, size_t rozmiar, std::vector<float>& lewa, std::vector<float>& prawa,
             double& czestotliwosc, BladWav* blad = nullptr, OpisDanych* opis = nullptr);
 
-// Reads a file (up to the cap) and parses it. A file that cannot be opened gives false, outputs untouched.
-// Main thread (loader).
+// Reads a file (up to the cap) and parses it. A file that cannot be opened, or is no regular file (a FIFO,
+// a device, a socket, a folder), gives false with BladWav::otwarcie, outputs untouched. Main thread (loader).
 bool wczytajPlik(const char* sciezka, std::vector<float>& lewa, std::vector<float>& prawa,
                  double& czestotliwosc, BladWav* blad = nullptr, OpisDanych* opis = nullptr);
+
+// The same for a file just opened (nothing read from it yet): reads at most its size when opened, and no
+// further than the cap, then parses what was read. For callers that judge the opened file first (its size).
+bool wczytaj(PlikDoOdczytu& plik, std::vector<float>& lewa, std::vector<float>& prawa, double& czestotliwosc,
+             BladWav* blad = nullptr, OpisDanych* opis = nullptr);
 
 } // namespace CzytnikWav

@@ -1,7 +1,6 @@
 #include "Ladowanie.hpp"
 
 #include "CzytnikWav.hpp"
-#include "Przeprobkowanie.hpp"
 #include "Przycinanie.hpp"
 #include "resources/Zasoby.hpp"
 
@@ -61,8 +60,8 @@ bool zbudujOdpowiedz(ZrodloPoglosu zrodlo, const std::string& sciezkaWav, double
     if (powod != nullptr) powod->clear();
     if (zrodlo == ZrodloPoglosu::koscielna) return false;
 
-    // A recording long enough at a rate far enough below the engine's can exhaust memory; the church
-    // response then plays, as for any other file that cannot be used.
+    // Reading a file of up to 200 MiB can exhaust memory; the church response then plays, as for any other
+    // file that cannot be used.
     try {
         double czestotliwoscPliku = 48000.0;
         CzytnikWav::BladWav blad = CzytnikWav::BladWav::brak;
@@ -73,12 +72,13 @@ bool zbudujOdpowiedz(ZrodloPoglosu zrodlo, const std::string& sciezkaWav, double
                                                             czestotliwoscPliku, &blad);
         if (!wczytane) return porazka(wynik, powod, opisBledu(blad));
 
+        // Resampled, only what the trimming keeps is built: a tiny file claiming 1 Hz stays small.
         if (std::fabs(czestotliwoscPliku - czestotliwoscSilnika) >= 1.0) {
-            przeprobkuj(wynik.lewa, czestotliwoscPliku, czestotliwoscSilnika);
-            przeprobkuj(wynik.prawa, czestotliwoscPliku, czestotliwoscSilnika);
-            if (wynik.lewa.empty()) return porazka(wynik, powod, "nieprawidłowa częstotliwość próbkowania");
+            if (!przeprobkujIPrzytnij(wynik.lewa, wynik.prawa, czestotliwoscPliku, czestotliwoscSilnika))
+                return porazka(wynik, powod, "nieprawidłowa częstotliwość próbkowania");
+        } else {
+            przytnijOdpowiedz(wynik.lewa, wynik.prawa, czestotliwoscSilnika);
         }
-        przytnijOdpowiedz(wynik.lewa, wynik.prawa, czestotliwoscSilnika);
         if (wynik.lewa.empty()) return porazka(wynik, powod, "nagranie jest ciche");
         return true;
     } catch (const std::bad_alloc&) {

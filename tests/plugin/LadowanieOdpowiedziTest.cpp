@@ -2,12 +2,14 @@
 // loader posts records, the audio callback takes them at the next block start.
 #include "PluginExporter.hpp"
 #include "Tembrio.hpp"
+#include "wspolne/PlikiNieregularne.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -217,4 +219,97 @@ TEST_F(LadowanieOdpowiedzi, PrzekazanieMiedzyWatkamiBezWyciekowIWyscigow) {
     audio.join();
     blok(w);
     EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+}
+
+// A FIFO, a device, a socket or a folder as the response file, set on the plug-in object as a host restoring
+// a project does (path, then source): refused at once, the church plays (offline bit for bit as without the
+// file), and the object goes away at once. A FIFO once hung the host's main thread in the state set for ever.
+TEST_F(LadowanieOdpowiedzi, PlikSpecjalnyOdrzuconyOdRazu) {
+    const std::string fifo = katalog + "/fifo.wav";
+    ASSERT_TRUE(testy::utworzFifo(fifo));
+    testy::GniazdoUnix gniazdo(katalog + "/gniazdo.wav");
+    ASSERT_TRUE(gniazdo.gotowe());
+    ASSERT_EQ(::mkdir((katalog + "/katalog.wav").c_str(), 0755), 0);
+
+    auto graj = [](PluginExporter& w) {
+        std::vector<float> we(512), wyL(512), wyP(512);
+        for (size_t i = 0; i < we.size(); ++i)
+            we[i] = i % 100 == 0 ? 0.5f : 0.0f;
+        const float* wejscia[2] = {we.data(), we.data()};
+        float* wyjscia[2] = {wyL.data(), wyP.data()};
+        std::vector<float> wynik;
+        for (int k = 0; k < 8; ++k) {
+            w.run(wejscia, wyjscia, 512);
+            wynik.insert(wynik.end(), wyL.begin(), wyL.end());
+            wynik.insert(wynik.end(), wyP.begin(), wyP.end());
+        }
+        return wynik;
+    };
+    for (const bool offline : {true, false}) {
+        PluginExporter wzor(48000.0, 512);
+        wzor.setOfflineProcessing(offline);
+        wzor.activate();
+        const std::vector<float> koscielna = graj(wzor);
+        for (const std::string& sciezka :
+             {fifo, std::string("/dev/zero"), katalog + "/gniazdo.wav", katalog + "/katalog.wav"}) {
+            SCOPED_TRACE(sciezka + (offline ? ", offline" : ", real time"));
+            ASSERT_TRUE(testy::konczySieSamo(
+                [&] {
+                    PluginExporter w(48000.0, 512);
+                    w.setOfflineProcessing(offline);
+                    w.activate();
+                    w.setState("poglos_wav", sciezka.c_str());
+                    w.setState("poglos_zrodlo", "plik");
+                    const std::vector<float> wynik = graj(w);
+                    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+                    // In real time the church may be prepared again and taken over at any block.
+                    if (offline) {
+                        EXPECT_EQ(std::memcmp(wynik.data(), koscielna.data(), wynik.size() * sizeof(float)),
+                                  0);
+                    }
+                },
+                {fifo}));
+        }
+    }
+}
+
+// A float WAV whose samples come near the float limit (±3e38, finite as the reader requires): once the
+// trimming's fade and the resampling's difference overflowed to infinities there, which the reverb's level
+// normalisation turned into NaN in the audio. Played as it is and resampled, the output stays finite.
+TEST_F(LadowanieOdpowiedzi, ProbkiBliskieGranicyFloatGrajaSkonczenie) {
+    for (const uint32_t czestotliwosc : {48000u, 22050u}) {
+        SCOPED_TRACE(czestotliwosc);
+        std::string d = "RIFF0000WAVEfmt ";
+        auto u16 = [&d](uint16_t v) { d.append({char(v & 0xFF), char(v >> 8)}); };
+        auto u32 = [&d](uint32_t v) { d.append(reinterpret_cast<const char*>(&v), 4); };
+        const uint32_t ramki = 4000;
+        u32(16), u16(3), u16(2), u32(czestotliwosc), u32(czestotliwosc * 8), u16(8), u16(32);
+        d += "data";
+        u32(ramki * 8);
+        for (uint32_t i = 0; i < ramki; ++i) {
+            const float l = (i & 1) ? -3.0e38f : 3.0e38f, p = 0.5f * std::sin(float(i));
+            d.append(reinterpret_cast<const char*>(&l), 4).append(reinterpret_cast<const char*>(&p), 4);
+        }
+        const std::string sciezka = katalog + "/ogromne.wav";
+        std::ofstream(sciezka, std::ios::binary) << d;
+
+        PluginExporter w(48000.0, 512);
+        w.setOfflineProcessing(true);
+        w.activate();
+        w.setState("poglos_zrodlo", "plik");
+        w.setState("poglos_wav", sciezka.c_str());
+        std::vector<float> we(512), wyL(512), wyP(512);
+        for (size_t i = 0; i < we.size(); ++i)
+            we[i] = i % 64 == 0 ? 0.5f : 0.0f;
+        const float* wejscia[2] = {we.data(), we.data()};
+        float* wyjscia[2] = {wyL.data(), wyP.data()};
+        bool skonczone = true;
+        for (int k = 0; k < 40; ++k) {
+            w.run(wejscia, wyjscia, 512);
+            for (size_t i = 0; i < 512; ++i)
+                skonczone = skonczone && std::isfinite(wyL[i]) && std::isfinite(wyP[i]);
+        }
+        EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+        EXPECT_TRUE(skonczone);
+    }
 }

@@ -1,11 +1,13 @@
 #include "reverb/CzytnikWav.hpp"
 #include "resources/Zasoby.hpp"
 #include "tests/reverb/PomocnikWav.hpp"
+#include "wspolne/PlikiNieregularne.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <unistd.h>
 
@@ -317,4 +319,62 @@ TEST_F(CzytnikWavPlik, PlikPonad200MiBJestUciety) {
     ASSERT_EQ(w.lewa.size(), ramki);
     EXPECT_EQ(w.lewa.back(), 0.25f);
     EXPECT_EQ(w.lewa[ramki / 2], 0.0f);
+}
+
+// A FIFO (with or without a writer), a device, a socket or a folder is no file to read: refused at once
+// with the "cannot open" error, the outputs untouched. /dev/zero was once read for 200 MiB.
+TEST_F(CzytnikWavPlik, PlikiNieregularneOdrzuconeOdRazu) {
+    const std::string fifo = katalog.sciezka("fifo.wav"), fifoPisane = katalog.sciezka("pisane.wav");
+    ASSERT_TRUE(utworzFifo(fifo));
+    ASSERT_TRUE(utworzFifo(fifoPisane));
+    const int pisarz = ::open(fifoPisane.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pisarz, 0);
+    const auto wav = obrazWav(trescFormatu(1, 1, 44100, 16), probki16({1000, 2000}));
+    ASSERT_EQ(::write(pisarz, wav.data(), wav.size()), ssize_t(wav.size())); // a whole WAV waits in it
+    GniazdoUnix gniazdo(katalog.sciezka("gniazdo.wav"));
+    ASSERT_TRUE(gniazdo.gotowe());
+    std::filesystem::create_directory(katalog.sciezka("katalog.wav"));
+    for (const std::string& sciezka : {fifo, fifoPisane, std::string("/dev/zero"),
+                                       katalog.sciezka("gniazdo.wav"), katalog.sciezka("katalog.wav")}) {
+        SCOPED_TRACE(sciezka);
+        Wynik w;
+        w.lewa = {1.0f};
+        ASSERT_TRUE(konczySieSamo(
+            [&] {
+                w.ok = CzytnikWav::wczytajPlik(sciezka.c_str(), w.lewa, w.prawa, w.czestotliwosc, &w.blad);
+            },
+            {fifo, fifoPisane}));
+        EXPECT_FALSE(w.ok);
+        EXPECT_EQ(w.blad, BladWav::otwarcie);
+        EXPECT_EQ(w.lewa, std::vector<float>{1.0f});
+        EXPECT_EQ(w.czestotliwosc, 48000.0);
+    }
+    ::close(pisarz);
+}
+
+// What is read is bounded by the size the file had when it was opened: a file that grows meanwhile (being
+// written while it is loaded) is read as it was.
+TEST_F(CzytnikWavPlik, CzytaRozmiarZChwiliOtwarcia) {
+    std::vector<int16_t> probki(1000, 1000);
+    auto b = obrazWav(trescFormatu(1, 1, 44100, 16), probki16(probki));
+    const uint32_t zapowiedziane = 4000 * 2; // the data chunk claims 4000 frames
+    std::memcpy(b.data() + 40, &zapowiedziane, 4);
+    const std::string sciezka = katalog.zapisz("rosnie.wav", b);
+    PlikDoOdczytu plik;
+    ASSERT_TRUE(plik.otworz(sciezka.c_str()));
+    EXPECT_EQ(plik.rozmiar(), b.size());
+    {
+        std::ofstream dopisz(sciezka, std::ios::binary | std::ios::app);
+        const std::vector<uint8_t> reszta = probki16(std::vector<int16_t>(3000, 2000));
+        dopisz.write(reinterpret_cast<const char*>(reszta.data()), std::streamsize(reszta.size()));
+    }
+    Wynik w;
+    CzytnikWav::OpisDanych opis;
+    ASSERT_TRUE(CzytnikWav::wczytaj(plik, w.lewa, w.prawa, w.czestotliwosc, &w.blad, &opis));
+    EXPECT_EQ(w.lewa.size(), 1000u);
+    EXPECT_EQ(opis.ramkiZapowiedziane, 4000u);
+
+    PlikDoOdczytu zamkniety;
+    EXPECT_FALSE(CzytnikWav::wczytaj(zamkniety, w.lewa, w.prawa, w.czestotliwosc, &w.blad));
+    EXPECT_EQ(w.blad, BladWav::otwarcie);
 }

@@ -2,11 +2,17 @@
 #include "reverb/CzytnikWav.hpp"
 #include "reverb/Przycinanie.hpp"
 #include "tests/reverb/PomocnikWav.hpp"
+#include "tests/reverb/PrzeprobkowanieWzorcowe.hpp"
+#include "wspolne/Alokacje.hpp"
+#include "wspolne/PlikiNieregularne.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
 
 using namespace testy;
 
@@ -139,4 +145,57 @@ TEST(Ladowanie, WbudowanaSalaPrzy48kHz) {
     ASSERT_TRUE(zbudujOdpowiedz(ZrodloPoglosu::sala, "", 48000.0, znowu));
     EXPECT_EQ(znowu.lewa, wynik.lewa);
     EXPECT_EQ(znowu.prawa, wynik.prawa);
+}
+
+// A FIFO, a device, a socket or a folder named as the response file: refused at once, the church response
+// plays and the reason is the one of a file that cannot be opened. A FIFO once hung the loader for ever.
+TEST_F(LadowanieZPliku, PlikSpecjalnyDajeKoscielnaOdRazu) {
+    const std::string fifo = katalog.sciezka("fifo.wav");
+    ASSERT_TRUE(utworzFifo(fifo));
+    GniazdoUnix gniazdo(katalog.sciezka("gniazdo.wav"));
+    ASSERT_TRUE(gniazdo.gotowe());
+    std::filesystem::create_directory(katalog.sciezka("katalog.wav"));
+    for (const std::string& sciezka :
+         {fifo, std::string("/dev/zero"), katalog.sciezka("gniazdo.wav"), katalog.sciezka("katalog.wav")}) {
+        SCOPED_TRACE(sciezka);
+        OdpowiedzImpulsowa wynik;
+        std::string powod;
+        bool zbudowana = true;
+        ASSERT_TRUE(konczySieSamo(
+            [&] { zbudowana = zbudujOdpowiedz(ZrodloPoglosu::plik, sciezka, 48000.0, wynik, &powod); },
+            {fifo}));
+        EXPECT_FALSE(zbudowana);
+        EXPECT_TRUE(wynik.pusta());
+        EXPECT_EQ(powod, "nie można otworzyć pliku");
+    }
+}
+
+// An 11 KB file claiming 1 Hz resampled to 44.1 kHz would be 123 million samples a channel (a gigabyte);
+// only the 12 s that are kept are built. A stereo 16-bit response of 2 800 frames of noise ending in a zero
+// frame: the end is digital silence, so the whole 12 s after the onset stay.
+TEST_F(LadowanieZPliku, JedenHercBudujeTylkoToCoZostaje) {
+    std::mt19937 gen(11);
+    std::vector<int16_t> probki(2 * 2800);
+    for (int16_t& p : probki)
+        p = int16_t(int(gen() % 20001) - 10000);
+    probki[0] = 32767;
+    probki[2 * 2798] = probki[2 * 2798 + 1] = 5000;
+    probki[2 * 2799] = probki[2 * 2799 + 1] = 0;
+    const auto bajty = obrazWav(trescFormatu(1, 2, 1, 16), probki16(probki));
+    ASSERT_LT(bajty.size(), 11500u);
+    const std::string sciezka = katalog.zapisz("1hz.wav", bajty);
+
+    OdpowiedzImpulsowa wynik;
+    wlaczPomiarNajwiekszego();
+    const bool zbudowana = zbudujOdpowiedz(ZrodloPoglosu::plik, sciezka, 44100.0, wynik);
+    const size_t najwiekszy = wylaczPomiarNajwiekszego();
+    ASSERT_TRUE(zbudowana);
+    EXPECT_EQ(wynik.lewa.size(), 529200u);                  // 12 s at 44.1 kHz
+    EXPECT_LE(najwiekszy, 529200u * sizeof(float) + 65536); // one channel of what is kept (or the file)
+
+    // Its first second is the plain resampling of the first two source frames (the onset is at 0).
+    std::vector<float> l = {float(probki[0]) * 3.0517578125e-05f, float(probki[2]) * 3.0517578125e-05f};
+    testy::przeprobkujWzorcowo(l, 1.0, 44100.0);
+    ASSERT_EQ(l.size(), 88200u);
+    EXPECT_EQ(std::memcmp(wynik.lewa.data(), l.data(), 44100 * sizeof(float)), 0);
 }

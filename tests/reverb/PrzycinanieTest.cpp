@@ -1,8 +1,13 @@
 #include "reverb/Przycinanie.hpp"
+#include "tests/reverb/PrzeprobkowanieWzorcowe.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -200,4 +205,118 @@ TEST(Przycinanie, CiszaPustaIJednaProbka) {
     const Para jedna = przytnij(Para{{0.0f}, {-0.25f}}, sr48);
     EXPECT_EQ(jedna.lewa, std::vector<float>{0.0f});
     EXPECT_EQ(jedna.prawa, std::vector<float>{-0.25f});
+}
+
+namespace {
+
+// Responses of the shapes that steer the trimming's branches, `n` samples at any rate; `ziarno` varies the
+// noise.
+enum class Ksztalt { zanik, dlugiWstep, ciszaNaKoncu, szumNaKoncu, rzadkieTrzaski, stalaNaProgu, bezKonca };
+
+Para odpowiedz(Ksztalt k, size_t n, uint32_t ziarno) {
+    std::mt19937 gen(ziarno);
+    std::uniform_real_distribution<float> szum(-1.0f, 1.0f);
+    Para x{std::vector<float>(n), std::vector<float>(n)};
+    const size_t wstep = k == Ksztalt::dlugiWstep ? n * 3 / 10 : 0;
+    const size_t koniec =
+        k == Ksztalt::ciszaNaKoncu || k == Ksztalt::rzadkieTrzaski || k == Ksztalt::stalaNaProgu
+            ? wstep + n / 5 + 1
+            : n;
+    for (size_t i = 0; i < n; ++i) {
+        float l = 0.0f, p = 0.0f;
+        if (i < wstep) {
+            l = 0.001f * szum(gen);
+            p = 0.001f * szum(gen);
+        } else if (i < koniec) {
+            const float t = float(i - wstep) / float(std::max<size_t>(koniec - wstep, 1));
+            const float obwiednia = k == Ksztalt::bezKonca ? 0.3f : std::exp(-8.0f * t);
+            l = obwiednia * szum(gen);
+            p = obwiednia * szum(gen);
+            if (k == Ksztalt::szumNaKoncu) {
+                l += 0.002f * szum(gen);
+                p += 0.002f * szum(gen);
+            }
+        } else if (k == Ksztalt::rzadkieTrzaski && gen() % 50 == 0) {
+            l = 0.0008f; // single samples near the −66 dB threshold in silence
+        } else if (k == Ksztalt::stalaNaProgu) {
+            l = p = 0.0005f; // a constant at the threshold of a peak of 1
+        }
+        x.lewa[i] = l;
+        x.prawa[i] = p;
+    }
+    x.lewa[wstep] = 1.0f;
+    return x;
+}
+
+const char* nazwa(Ksztalt k) {
+    const char* nazwy[] = {"decay",
+                           "long lead-in",
+                           "digital silence at the end",
+                           "noise at the end",
+                           "sparse clicks in silence",
+                           "constant at the threshold",
+                           "never decays"};
+    return nazwy[int(k)];
+}
+
+bool teSameBity(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+} // namespace
+
+// Resampling reads only what the trimming needs and builds only what it keeps, yet gives the very bits of
+// resampling both whole channels in memory and then trimming them; trimming without resampling gives the
+// bits of the plain trimming. Every shape at every file rate, for two engine rates.
+TEST(Przycinanie, PrzeprobkowanieITrymowanieJakNaCalychKanalach) {
+    const double pliki[] = {1.0, 8000.0, 22050.0, 44100.0, 47999.0, 48000.5, 48001.0, 96000.0, 192000.0};
+    const Ksztalt ksztalty[] = {Ksztalt::zanik,       Ksztalt::dlugiWstep,     Ksztalt::ciszaNaKoncu,
+                                Ksztalt::szumNaKoncu, Ksztalt::rzadkieTrzaski, Ksztalt::stalaNaProgu,
+                                Ksztalt::bezKonca};
+    size_t przyciete = 0;
+    for (const double silnik : {44100.0, 48000.0})
+        for (const Ksztalt k : ksztalty)
+            for (const double plik : pliki) {
+                // 2 s of the engine's time (12.5 s for the response that never decays), at least 8 samples.
+                const double sekundy = k == Ksztalt::bezKonca ? 12.5 : 2.0;
+                const size_t n = std::max<size_t>(8, size_t(sekundy * plik));
+                const uint32_t ziarno = uint32_t(plik) + uint32_t(k) * 7;
+                SCOPED_TRACE(std::string(nazwa(k)) + ", " + std::to_string(n) + " samples at " +
+                             std::to_string(plik) + " Hz, engine " + std::to_string(silnik) + " Hz");
+                const Para x = odpowiedz(k, n, ziarno);
+
+                Para wzor = x;
+                testy::przeprobkujWzorcowo(wzor.lewa, plik, silnik);
+                testy::przeprobkujWzorcowo(wzor.prawa, plik, silnik);
+                const size_t dlugoscPrzed = wzor.lewa.size();
+                testy::przytnijWzorcowo(wzor.lewa, wzor.prawa, silnik);
+                Para y = x;
+                ASSERT_TRUE(przeprobkujIPrzytnij(y.lewa, y.prawa, plik, silnik));
+                ASSERT_FALSE(wzor.lewa.empty());
+                EXPECT_TRUE(teSameBity(y.lewa, wzor.lewa)) << y.lewa.size() << " vs " << wzor.lewa.size();
+                EXPECT_TRUE(teSameBity(y.prawa, wzor.prawa));
+                if (wzor.lewa.size() < dlugoscPrzed) ++przyciete;
+
+                Para bez = x, bezWzor = x;
+                przytnijOdpowiedz(bez.lewa, bez.prawa, silnik);
+                testy::przytnijWzorcowo(bezWzor.lewa, bezWzor.prawa, silnik);
+                EXPECT_TRUE(teSameBity(bez.lewa, bezWzor.lewa));
+                EXPECT_TRUE(teSameBity(bez.prawa, bezWzor.prawa));
+            }
+    EXPECT_GT(przyciete, 100u); // the tails were cut, not just passed through
+}
+
+// A larger response claiming 1 Hz: 200 samples, 9.6 million at 48 kHz, of which 12 s are kept.
+TEST(Przycinanie, JedenHercBezUtratyBitow) {
+    const Para x = odpowiedz(Ksztalt::zanik, 200, 3);
+    Para wzor = x;
+    testy::przeprobkujWzorcowo(wzor.lewa, 1.0, 48000.0);
+    testy::przeprobkujWzorcowo(wzor.prawa, 1.0, 48000.0);
+    testy::przytnijWzorcowo(wzor.lewa, wzor.prawa, 48000.0);
+    Para y = x;
+    ASSERT_TRUE(przeprobkujIPrzytnij(y.lewa, y.prawa, 1.0, 48000.0));
+    EXPECT_TRUE(teSameBity(y.lewa, wzor.lewa));
+    EXPECT_TRUE(teSameBity(y.prawa, wzor.prawa));
+    EXPECT_EQ(y.lewa.size(), 576000u); // 12 s: the 200 s response never sinks below its threshold
 }

@@ -11,10 +11,20 @@ std::atomic<bool> liczenie{false};
 std::atomic<long> licznik{0};
 thread_local bool liczenieWatku = false;
 thread_local AlokacjeWatku licznikWatku;
+thread_local bool pomiarNajwiekszego = false;
+thread_local std::size_t najwiekszy = 0;
+std::atomic<long> awaria{0};       // the allocation that throws, counted from the setting; 0: none
+std::atomic<long> odUstawienia{0}; // allocations since the setting
+std::atomic<std::size_t> limit{0};
 
 void* przydziel(std::size_t rozmiar, std::size_t wyrownanie = 0) {
     if (liczenie.load(std::memory_order_relaxed)) licznik.fetch_add(1, std::memory_order_relaxed);
+    const long ktora = odUstawienia.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (ktora == awaria.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    const std::size_t gorna = limit.load(std::memory_order_relaxed);
+    if (gorna != 0 && rozmiar > gorna) throw std::bad_alloc();
     if (liczenieWatku) ++licznikWatku.przydzialy;
+    if (pomiarNajwiekszego && rozmiar > najwiekszy) najwiekszy = rozmiar;
     if (rozmiar == 0) rozmiar = 1;
     void* p = wyrownanie > alignof(std::max_align_t)
                   ? std::aligned_alloc(wyrownanie, (rozmiar + wyrownanie - 1) / wyrownanie * wyrownanie)
@@ -36,6 +46,27 @@ void wlaczLiczenieWatku() {
 AlokacjeWatku wylaczLiczenieWatku() {
     liczenieWatku = false;
     return licznikWatku;
+}
+
+void wlaczPomiarNajwiekszego() {
+    najwiekszy = 0;
+    pomiarNajwiekszego = true;
+}
+
+size_t wylaczPomiarNajwiekszego() {
+    pomiarNajwiekszego = false;
+    return najwiekszy;
+}
+
+long ustawAwarieAlokacji(long n) {
+    awaria.store(0);
+    const long bylo = odUstawienia.exchange(0);
+    awaria.store(n);
+    return bylo;
+}
+
+void ustawLimitAlokacji(std::size_t bajty) {
+    limit.store(bajty);
 }
 
 void wlaczLiczenieAlokacji() {
