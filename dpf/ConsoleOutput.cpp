@@ -4,9 +4,27 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(_WIN32)
+#include "reverb/Utf16.hpp"
+
+#include <string>
+#endif
+
 namespace DISTRHO {
 
 namespace {
+
+// Appends to a capture file; on Windows through UTF-16, as every path there.
+FILE* openCaptureFile(const char* path) {
+#if defined(_WIN32)
+    std::u16string units;
+    if (!Utf16::zUtf8(path, units)) return nullptr;
+    const std::wstring wide(units.begin(), units.end());
+    return _wfopen(wide.c_str(), L"a+");
+#else
+    return std::fopen(path, "a+");
+#endif
+}
 
 // One console output. Where it writes is decided at its first message and never again.
 class ConsoleOutput {
@@ -14,7 +32,7 @@ class ConsoleOutput {
     ConsoleOutput(FILE* stream, const char* captureFile, bool alwaysFlush)
         : file_(stream), captured_(false), alwaysFlush_(alwaysFlush) {
         if (std::getenv("DPF_CAPTURE_CONSOLE_OUTPUT") != nullptr) {
-            if (FILE* const f = std::fopen(captureFile, "a+")) {
+            if (FILE* const f = openCaptureFile(captureFile)) {
                 file_ = f;
                 captured_ = true;
             }

@@ -69,6 +69,8 @@ void Plugin::setParameterValue(uint32_t, float) {}
 void Plugin::setState(const char*, const char*) {}
 void Plugin::activate() {}
 void Plugin::deactivate() {}
+void Plugin::restart() {}
+void Plugin::offlineProcessingChanged() {}
 void Plugin::bufferSizeChanged(uint32_t) {}
 void Plugin::sampleRateChanged(double) {}
 void Plugin::reservedHook() {}

@@ -2,6 +2,7 @@
 // in when the framework asks it to describe itself, and the services it may call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -90,7 +91,7 @@ class Plugin {
     uint32_t getBufferSize() const noexcept { return bufferSize_; }
     // True while the host processes offline (bouncing, rendering): no deadline, so work that would be moved
     // off the audio thread in real time may run in the callback.
-    bool isOfflineProcessing() const noexcept { return offline_; }
+    bool isOfflineProcessing() const noexcept { return offline_.load(std::memory_order_relaxed); }
 
   protected:
     // Identity (main thread).
@@ -119,6 +120,16 @@ class Plugin {
     // Processing.
     virtual void activate();
     virtual void deactivate();
+    // Processing starts again after a stop while the object stayed active (a host's transport stop, bypass,
+    // render): clear what the sound carries over, as an activation would, with the rate and block size
+    // unchanged. May come on the audio thread between two blocks: no lock, no allocation, bounded work.
+    // Default: nothing.
+    virtual void restart();
+    // The host switched between real-time and offline processing while the object stays active (an LV2
+    // host's freewheeling), on the audio thread at a block start; `isOfflineProcessing` already tells the new
+    // mode. Into offline processing it may wait and allocate (there is no deadline); back into real time: no
+    // lock, no allocation. Default: nothing.
+    virtual void offlineProcessingChanged();
     virtual void run(const float** inputs, float** outputs, uint32_t frames) = 0;
     virtual void bufferSizeChanged(uint32_t newBufferSize);
     virtual void sampleRateChanged(double newSampleRate);
@@ -131,7 +142,7 @@ class Plugin {
     const uint32_t stateCount_;
     double sampleRate_;
     uint32_t bufferSize_;
-    bool offline_ = false;
+    std::atomic<bool> offline_{false};
 
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;

@@ -138,8 +138,9 @@ void PluginExporter::setState(const char* key, const char* value) {
 
 void PluginExporter::activate() {
     DISTRHO_SAFE_ASSERT_RETURN(!active_, );
-    active_ = true;
     plugin_->activate();
+    active_ = true;
+    stopped_.store(false, std::memory_order_relaxed);
 }
 
 void PluginExporter::deactivate() {
@@ -148,8 +149,25 @@ void PluginExporter::deactivate() {
     plugin_->deactivate();
 }
 
+void PluginExporter::stopProcessing() noexcept {
+    if (active_) stopped_.store(true, std::memory_order_relaxed);
+}
+
+void PluginExporter::startProcessing() {
+    if (!active_)
+        activate();
+    else if (stopped_.exchange(false, std::memory_order_relaxed))
+        plugin_->restart();
+}
+
+void PluginExporter::switchOfflineProcessing(bool offline) {
+    if (plugin_->isOfflineProcessing() == offline) return;
+    plugin_->offline_.store(offline);
+    if (active_) plugin_->offlineProcessingChanged();
+}
+
 void PluginExporter::run(const float** inputs, float** outputs, uint32_t frames) {
-    if (!active_) activate();
+    startProcessing();
     plugin_->run(inputs, outputs, frames);
 }
 
@@ -162,9 +180,10 @@ uint32_t PluginExporter::getBufferSize() const {
 
 // Runs a change hook; while active, the plug-in is deactivated around it.
 template <class Hook> void PluginExporter::changeWhileInactive(Hook hook) {
-    if (active_) plugin_->deactivate();
+    const bool wasActive = active_;
+    if (wasActive) deactivate();
     hook();
-    if (active_) plugin_->activate();
+    if (wasActive) activate();
 }
 
 void PluginExporter::setSampleRate(double sampleRate, bool doCallback) {

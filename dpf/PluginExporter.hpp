@@ -5,6 +5,7 @@
 
 #include "DistrhoPlugin.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,9 +68,16 @@ class PluginExporter {
 
     // Processing.
     bool isActive() const noexcept { return active_; }
-    void activate();   // main thread, or audio thread right before a block
+    // Main thread, or audio thread right before a block. The object counts as active only once its hook
+    // has returned: one that throws leaves it inactive.
+    void activate();
     void deactivate(); // main thread
-    // Audio thread; activates first when not yet active.
+    // A host's processing stop and start (VST3 set processing, which may come on the audio thread). A stop
+    // keeps the object active; a start after a stop restarts its running state through the plug-in's
+    // restart hook (no allocation); a start while inactive activates it.
+    void stopProcessing() noexcept;
+    void startProcessing();
+    // Audio thread; activates first when not yet active, restarts first after a processing stop.
     void run(const float** inputs, float** outputs, uint32_t frames);
     double getSampleRate() const;
     uint32_t getBufferSize() const;
@@ -78,8 +86,11 @@ class PluginExporter {
     void setBufferSize(uint32_t bufferSize, bool doCallback = true);
 
     // Main thread, while inactive: real-time (default) or offline processing.
-    void setOfflineProcessing(bool offline) noexcept { plugin_->offline_ = offline; }
-    bool isOfflineProcessing() const noexcept { return plugin_->offline_; }
+    void setOfflineProcessing(bool offline) noexcept { plugin_->offline_.store(offline); }
+    bool isOfflineProcessing() const noexcept { return plugin_->isOfflineProcessing(); }
+    // Audio thread at a block start, while active: switches the mode and tells the plug-in (see
+    // Plugin::offlineProcessingChanged). Inactive, the mode is only noted, as setOfflineProcessing does.
+    void switchOfflineProcessing(bool offline);
 
     Plugin* getPlugin() const noexcept { return plugin_.get(); }
 
@@ -91,6 +102,9 @@ class PluginExporter {
     std::vector<Parameter> parameters_;
     std::vector<State> states_;
     bool active_ = false;
+    // Processing was stopped while active; the next start or block restarts. The host calls stop, start
+    // and process one at a time, but not always on one thread.
+    std::atomic<bool> stopped_{false};
 };
 
 } // namespace DISTRHO

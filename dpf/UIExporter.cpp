@@ -17,11 +17,19 @@ static double usableScaleFactor(double s) {
 }
 
 UIExporter::UIExporter(UIServices& services, double scaleFactor, double sampleRate) {
+    // The values are this editor's alone: back to the defaults once it is built (or failed to be), so an
+    // editor built later outside an exporter does not take them.
+    struct Reset {
+        ~Reset() {
+            d_nextUIServices = nullptr;
+            d_nextUIScaleFactor = 1.0;
+            d_nextUISampleRate = 44100.0;
+        }
+    } reset;
     d_nextUIServices = &services;
     d_nextUIScaleFactor = usableScaleFactor(scaleFactor);
     d_nextUISampleRate = sampleRate;
     ui_.reset(createUI());
-    d_nextUIServices = nullptr;
 }
 
 UIExporter::~UIExporter() = default;

@@ -3,10 +3,16 @@
 #include "OdczytLinii.hpp"
 #include "Stale.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 void Dubler::odtworz(double fs) {
     linia.assign(size_t(std::floor(0.25 * fs)), 0.0f);
+    zapis = 0;
+}
+
+void Dubler::wyczysc() noexcept {
+    std::fill(linia.begin(), linia.end(), 0.0f);
     zapis = 0;
 }
 

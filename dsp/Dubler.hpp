@@ -30,6 +30,8 @@ struct Dubler {
 
     // Main thread (restart): a zeroed line of ⌊0.25 × fs⌋ samples. Allocates.
     void odtworz(double fs);
+    // Restart without allocating: the line zeroed, writing from its start again.
+    void wyczysc() noexcept;
     // Audio thread at a block start, or restart.
     void aktualizuj(const Ustawienia& u, double fs) noexcept;
     // Restart, after `aktualizuj`.

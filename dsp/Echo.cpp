@@ -3,12 +3,19 @@
 #include "OdczytLinii.hpp"
 #include "Stale.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 void Echo::odtworz(double fs) {
     const size_t n = size_t(std::floor(1.6 * fs));
     liniaL.assign(n, 0.0f);
     liniaP.assign(n, 0.0f);
+    indeksL = indeksP = 0;
+}
+
+void Echo::wyczysc() noexcept {
+    std::fill(liniaL.begin(), liniaL.end(), 0.0f);
+    std::fill(liniaP.begin(), liniaP.end(), 0.0f);
     indeksL = indeksP = 0;
 }
 

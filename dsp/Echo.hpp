@@ -19,6 +19,8 @@ struct Echo {
 
     // Main thread (restart): two zeroed lines of ⌊1.6 × fs⌋ samples. Allocates.
     void odtworz(double fs);
+    // Restart without allocating: both lines zeroed, writing from their starts again.
+    void wyczysc() noexcept;
     void aktualizuj(const Ustawienia& u, double fs) noexcept; // audio thread at a block start, or restart
     // Audio thread. When on, adds the repeats of m to L and R; when off, writes silence into the lines.
     void krok(float m, bool wlaczony, float& L, float& R) noexcept;

@@ -31,6 +31,13 @@ void Tor::aktualizuj() {
 void Tor::zrestartuj() {
     dubler.odtworz(czestotliwosc);
     echo.odtworz(czestotliwosc);
+    pamiecWielkosci = -1.0f;
+    wyczysc();
+}
+
+void Tor::wyczysc() {
+    dubler.wyczysc();
+    echo.wyczysc();
     kompresor.wzmocnienie = 1.0;
     echo.wygladzoneOpoznienie = -1.0;
     korektor.wyczysc();
@@ -39,7 +46,7 @@ void Tor::zrestartuj() {
     echo.filtrP.wyczysc();
     kompresor.sredniKwadrat = 0.0f;
     iloscEfektu = -1.0f;
-    pamiecWielkosci = -1.0f;
+    splot.wyczysc();
     aktualizuj();
     dubler.resetujGlosy();
 }

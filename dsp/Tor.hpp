@@ -42,8 +42,14 @@ class Tor {
     void aktualizuj();
 
     // Main thread (activation, sample-rate change), while no block runs. Re-creates the delay lines for
-    // `czestotliwosc`, clears all running state and runs `aktualizuj`. Allocates.
+    // `czestotliwosc`, clears all running state and runs `aktualizuj` with the size memory reset. Allocates.
     void zrestartuj();
+
+    // The same restart for delay lines already made for `czestotliwosc`: zeroes them, clears every filter,
+    // detector and smoothed quantity and the reverb's running state (its tail is cut, its response kept),
+    // runs `aktualizuj` with the size memory as it is. Allocates nothing unless `aktualizuj` computes the
+    // church response (only with `liczKoscielna`). Audio thread at a block start, or while no block runs.
+    void wyczysc();
 
     // Audio thread. Processes n frames; in1 may be null (in0 then stands in for it). Outputs may alias the
     // inputs. No allocation.

@@ -120,10 +120,15 @@ void Tembrio::zastosujParametry() noexcept {
 void Tembrio::przygotuj() {
     zastosujParametry();
     tor_.czestotliwosc = getSampleRate();
-    const bool liczKoscielna = tor_.liczKoscielna;
+    // The engine computes the church itself during the restart, and goes back to what it did before even
+    // when the restart throws (out of memory).
+    struct Przywroc {
+        Tor& tor;
+        const bool liczKoscielna = tor.liczKoscielna;
+        ~Przywroc() { tor.liczKoscielna = liczKoscielna; }
+    } przywroc{tor_};
     tor_.liczKoscielna = true;
     tor_.zrestartuj();
-    tor_.liczKoscielna = liczKoscielna;
 }
 
 // Main thread. Whatever response is pending is prepared here, so the first blocks prepare nothing.
@@ -132,6 +137,30 @@ void Tembrio::activate() {
     przekazanie_.wyrownaj(tor_, wTle);
     przygotuj();
     przekazanie_.uruchom(tor_, wTle);
+}
+
+// A processing start after a stop, with rate and block size unchanged: the running state is cleared as an
+// activation clears it, without allocating. In real time the worker brings the church for exactly the
+// current size when the engine's is slightly off; offline the engine computes it here, as a block would.
+void Tembrio::restart() {
+    zastosujParametry();
+    const bool wTle = !isOfflineProcessing();
+    if (!wTle && !tor_.odpowiedzZaladowana && tor_.pamiecWielkosci != tor_.ustawienia.wielkosc)
+        tor_.pamiecWielkosci = -1.0f;
+    tor_.wyczysc();
+    if (wTle) przekazanie_.wznow(tor_);
+}
+
+// The host switched modes while active. Into offline processing: the worker is held once idle and what it
+// built is taken (the wait is bounded by one build, and offline there is no deadline); from here each block
+// prepares what is posted, as a renderer does. Back into real time: the worker works again, lock-free.
+void Tembrio::offlineProcessingChanged() {
+    if (isOfflineProcessing()) {
+        przekazanie_.wyrownaj(tor_, false);
+        przekazanie_.uruchom(tor_, false);
+    } else {
+        przekazanie_.wrocWTle(tor_);
+    }
 }
 
 void Tembrio::sampleRateChanged(double) {

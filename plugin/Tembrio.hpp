@@ -26,6 +26,8 @@ class Tembrio : public DISTRHO::Plugin {
 
     // For tests and the renderer: the engine (touch only while no block runs).
     const Tor& tor() const noexcept { return tor_; }
+    // For tests and benchmarks: the reverb's hand-off (see PrzekazaniePoglosu: waiting for an idle worker).
+    PrzekazaniePoglosu& przekazanie() noexcept { return przekazanie_; }
 
   protected:
     const char* getLabel() const override;
@@ -44,6 +46,8 @@ class Tembrio : public DISTRHO::Plugin {
     void setState(const char* key, const char* value) override;
 
     void activate() override;                                                  // main thread
+    void restart() override;                                                   // any thread, no block running
+    void offlineProcessingChanged() override;                                  // audio thread, block start
     void run(const float** inputs, float** outputs, uint32_t frames) override; // audio thread
     void sampleRateChanged(double newSampleRate) override;                     // main thread
 

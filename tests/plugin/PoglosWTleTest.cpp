@@ -3,6 +3,7 @@
 // do; a change is heard a bounded number of blocks later, and from then on exactly as offline processing
 // would give it had the change come at that block; an instance destroyed mid-computation leaves nothing.
 #include "PluginExporter.hpp"
+#include "PomocnikPoglosu.hpp"
 #include "Tembrio.hpp"
 #include "reverb/PomocnikWav.hpp"
 #include "wspolne/Alokacje.hpp"
@@ -24,27 +25,6 @@ namespace {
 
 const Tor& torZ(const PluginExporter& w) {
     return static_cast<const Tembrio*>(w.getPlugin())->tor();
-}
-
-// Block k of a voice-like test signal, the same for every instance.
-void wejscie(uint64_t k, uint32_t n, std::vector<float>& l, std::vector<float>& p) {
-    l.resize(n);
-    p.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const double t = double(k * n + i);
-        l[i] = float(0.3 * std::sin(0.031 * t) * (0.6 + 0.4 * std::sin(0.0007 * t)));
-        p[i] = float(0.25 * std::sin(0.017 * t + 1.0));
-    }
-}
-
-void uruchom(PluginExporter& w, uint64_t k, uint32_t n, std::vector<float>& wyL, std::vector<float>& wyP) {
-    std::vector<float> l, p;
-    wejscie(k, n, l, p);
-    wyL.resize(n);
-    wyP.resize(n);
-    const float* we[2] = {l.data(), p.data()};
-    float* wy[2] = {wyL.data(), wyP.data()};
-    w.run(we, wy, n);
 }
 
 // A recorded response at 44.1 kHz, so the loader resamples it: decaying stereo noise of 0.3 s.
@@ -72,9 +52,9 @@ bool czekaj(const std::function<bool()>& warunek, double sekundy = 60.0) {
 } // namespace
 
 // A host's audio thread runs blocks back to back with the size automated every block (0 → 100 → 0 over 600
-// blocks), counting allocations and frees inside every audio callback, while the main thread switches the
-// source serafa → hall → a user file → serafa and deactivates and reactivates the plug-in with a source
-// change in between.
+// blocks) and stops and starts processing now and then, counting allocations and frees inside every audio
+// callback (the stop and start included), while the main thread switches the source serafa → hall → a user
+// file → serafa and deactivates and reactivates the plug-in with a source change in between.
 TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
     testy::KatalogTymczasowy katalog;
     ASSERT_TRUE(katalog.gotowy());
@@ -100,10 +80,15 @@ TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
             }
             const uint64_t faza = k % 600;
             w.setParameterValue(20, float(faza < 300 ? faza : 600 - faza) / 3.0f); // automation, block edge
-            wejscie(k, 64, l, p);
+            testy::sygnal(k, 64, l, p);
             const float* we[2] = {l.data(), p.data()};
             float* wy[2] = {wyL.data(), wyP.data()};
             wlaczLiczenieWatku();
+            if (k % 97 == 50) {
+                // The host stops and starts processing on this thread (transport stop, bypass).
+                w.stopProcessing();
+                w.startProcessing();
+            }
             w.run(we, wy, 64);
             const AlokacjeWatku a = wylaczLiczenieWatku();
             if (a.przydzialy != 0 || a.zwolnienia != 0) zle.fetch_add(1);
@@ -197,7 +182,7 @@ TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
         for (uint64_t k = 0; k < t + 100 || t == 0; ++k) {
             std::this_thread::sleep_until(start + std::chrono::duration<double>(double(k) * okres));
             if (k == s) p.zmiana(rt);
-            uruchom(rt, k, p.ramki, wyL, wyP);
+            testy::blok(rt, k, p.ramki, wyL, wyP);
             wyjscia.push_back(wyL);
             wyjscia.push_back(wyP);
             if (t == 0 && k >= s && p.przejeta(torZ(rt))) t = k;
@@ -210,7 +195,7 @@ TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
         offline.activate();
         for (uint64_t k = 0; k < wyjscia.size() / 2; ++k) {
             if (k == t) p.zmiana(offline);
-            uruchom(offline, k, p.ramki, wyL, wyP);
+            testy::blok(offline, k, p.ramki, wyL, wyP);
             ASSERT_EQ(0, std::memcmp(wyL.data(), wyjscia[2 * k].data(), p.ramki * sizeof(float))) << k;
             ASSERT_EQ(0, std::memcmp(wyP.data(), wyjscia[2 * k + 1].data(), p.ramki * sizeof(float))) << k;
         }
@@ -224,11 +209,126 @@ TEST(PoglosWTle, ZniszczenieWTrakcieObliczen) {
     for (int k = 0; k < 6; ++k) {
         auto w = std::make_unique<PluginExporter>(96000.0, 128);
         w->activate();
-        uruchom(*w, 0, 128, wyL, wyP);
+        testy::blok(*w, 0, 128, wyL, wyP);
         w->setParameterValue(20, 100.0f);
-        uruchom(*w, 1, 128, wyL, wyP); // the worker starts the longest church response
+        testy::blok(*w, 1, 128, wyL, wyP); // the worker starts the longest church response
         if (k % 2 == 1) w->setState("poglos_zrodlo", "hall");
         if (k % 3 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(2 * k));
         w.reset();
     }
+}
+
+// A processing stop and start (which a host may make on its audio thread) restarts the running state without
+// allocating: the blocks after it equal, bit for bit, those of an instance just activated with the same
+// settings, whatever tails the echo, the doubler and the reverb carried. A church computed for a size within
+// 0.5 of the current one is computed again for exactly the current one, as an activation computes it.
+TEST(PoglosWTle, ZatrzymanieIWznowienieJakNowaAktywacja) {
+    testy::KatalogTymczasowy katalog;
+    ASSERT_TRUE(katalog.gotowy());
+    const std::string plik = katalog.zapisz("ir.wav", nagranie());
+    struct Przypadek {
+        const char* nazwa;
+        const char* zrodlo;
+        float wielkosc;      // before the blocks
+        float wielkoscPotem; // set after the blocks, before the stop (no new church: within 0.5)
+        bool offline;
+    };
+    const Przypadek przypadki[] = {
+        {"kościół 33", "serafa", 33.0f, 33.0f, false},
+        {"kościół 60 → 60.4", "serafa", 60.0f, 60.4f, false},
+        {"sala", "hall", 33.0f, 33.0f, false},
+        {"plik", "plik", 33.0f, 33.0f, false},
+        {"offline: kościół 60 → 60.4", "serafa", 60.0f, 60.4f, true},
+        {"offline: plik", "plik", 33.0f, 33.0f, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        auto ustaw = [&](PluginExporter& w, float wielkosc) {
+            w.setParameterValue(15, 1.0f);  // echo
+            w.setParameterValue(16, 80.0f); // its time
+            w.setParameterValue(10, 1.0f);  // doubler
+            w.setParameterValue(20, wielkosc);
+            w.setState("poglos_wav", plik.c_str());
+            w.setState("poglos_zrodlo", p.zrodlo);
+        };
+        PluginExporter rt(48000.0, 128);
+        rt.setOfflineProcessing(p.offline);
+        ustaw(rt, p.wielkosc);
+        rt.activate();
+        std::vector<float> wyL, wyP, l, pr, oL, oP;
+        for (uint64_t k = 0; k < 200; ++k) // a second and more: full tails
+            testy::blok(rt, k, 128, wyL, wyP);
+        rt.setParameterValue(20, p.wielkoscPotem);
+        ASSERT_TRUE(testy::uspokoj(rt, 128));
+        if (std::string(p.zrodlo) == "serafa") {
+            EXPECT_EQ(torZ(rt).pamiecWielkosci, p.wielkosc);
+        } else {
+            EXPECT_TRUE(torZ(rt).odpowiedzZaladowana);
+        }
+
+        // Stop and start between two blocks, on this thread, counted (offline the engine computes the
+        // church for the new size right there, as offline blocks do).
+        wlaczLiczenieWatku();
+        rt.stopProcessing();
+        rt.startProcessing();
+        const AlokacjeWatku a = wylaczLiczenieWatku();
+        if (!p.offline || p.wielkosc == p.wielkoscPotem) {
+            EXPECT_EQ(a.przydzialy, 0);
+            EXPECT_EQ(a.zwolnienia, 0);
+        }
+        ASSERT_TRUE(testy::tembrioZ(rt).przekazanie().czekajNaBezczynnosc(60.0));
+
+        PluginExporter nowa(48000.0, 128);
+        nowa.setOfflineProcessing(p.offline);
+        ustaw(nowa, p.wielkoscPotem);
+        nowa.activate();
+        for (uint64_t k = 0; k < 100; ++k) {
+            testy::blok(rt, 500 + k, 128, wyL, wyP);
+            testy::blok(nowa, 500 + k, 128, oL, oP);
+            if (k == 0) {
+                ASSERT_TRUE(testy::takaSamaOdpowiedz(torZ(rt), torZ(nowa)));
+            }
+            ASSERT_EQ(0, std::memcmp(wyL.data(), oL.data(), 128 * sizeof(float))) << k;
+            ASSERT_EQ(0, std::memcmp(wyP.data(), oP.data(), 128 * sizeof(float))) << k;
+        }
+    }
+}
+
+// The worker runs out of memory (an address-space limit that no church or hall spectra fit under) for a new
+// size and then for the hall: each failure is one "[dpf] " line, the engine keeps the response it had, the
+// host lives on and the plug-in works again once memory is there.
+TEST(PoglosWTle, BrakPamieciNaWatkuRoboczymZostawiaPoprzedniaOdpowiedz) {
+    PluginExporter w(48000.0, 128);
+    w.activate();
+    ASSERT_TRUE(testy::uspokoj(w, 128));
+    ASSERT_EQ(torZ(w).pamiecWielkosci, 33.0f);
+    const int32_t partycje = torZ(w).splot.liczbaPartycji();
+
+    testing::internal::CaptureStderr();
+    ustawLimitAlokacji(size_t(1) << 20);
+    w.setParameterValue(20, 100.0f);
+    const bool poWielkosci = testy::uspokoj(w, 128);
+    w.setState("poglos_zrodlo", "hall"); // read and conditioned here, under the limit; its spectra are not
+    const bool poSali = testy::uspokoj(w, 128);
+    ustawLimitAlokacji(0);
+    const std::string bledy = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(poWielkosci && poSali);
+
+    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+    EXPECT_EQ(torZ(w).pamiecWielkosci, 33.0f);
+    EXPECT_EQ(torZ(w).splot.liczbaPartycji(), partycje);
+    size_t linie = 0;
+    for (size_t at = bledy.find("[dpf] reverb worker: out of memory\n"); at != std::string::npos;
+         at = bledy.find("[dpf] reverb worker: out of memory\n", at + 1))
+        ++linie;
+    EXPECT_EQ(linie, 2u) << bledy;
+
+    // Memory again: the next size and source requests are built.
+    w.setParameterValue(20, 99.0f);
+    ASSERT_TRUE(testy::uspokoj(w, 128));
+    EXPECT_EQ(torZ(w).pamiecWielkosci, 99.0f);
+    w.setState("poglos_zrodlo", "serafa");
+    w.setState("poglos_zrodlo", "hall");
+    ASSERT_TRUE(testy::uspokoj(w, 128));
+    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
 }
