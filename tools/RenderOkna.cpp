@@ -2,7 +2,7 @@
 
 #include "OpisParametru.hpp"
 #include "UIExporter.hpp"
-#include "ui/Styl.hpp"
+#include "plugin/Styl.hpp"
 #include "ui/TembrioOkno.hpp"
 
 #include <charconv>
@@ -47,7 +47,7 @@ bool parsujOpcjeOkna(const std::vector<std::string>& argumenty, OpcjeOkna& opcje
         };
         std::string v;
         double x;
-        if (a == "-h" || a == "--pomoc") {
+        if (a == "-h" || a == "--help" || a == "--pomoc") {
             opcje.pomoc = true;
         } else if (a == "--okno") {
             if (!wartoscOpcji(v)) return false;

@@ -1,6 +1,6 @@
 #include "WyborStylu.hpp"
 
-#include "ui/Styl.hpp"
+#include "plugin/Styl.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -18,22 +18,14 @@ fi
 
 work="$(mktemp -d)"
 [ -n "${TEMBRIO_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/vst3" "$work/config/ardour7/scripts" "$work/config/ardour7/export" "$work/cache"
+mkdir -p "$work/vst3"
 cp -r "$build/Tembrio.vst3" "$work/vst3/"
 # Ardour trusts the scanner's cache only when it is newer than the module; the cache's time has whole
 # seconds, so the module's copy is dated a minute back.
 find "$work/vst3" -exec touch -d "@$(($(date +%s) - 60))" {} +
-cp "$here/generator.lua" "$work/config/ardour7/scripts/tembrio_generator.lua"
-cp "$here/float.preset" "$work/config/ardour7/export/tembrio-float.preset"
-cat >"$work/config/ardour7/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-</Ardour>
-XML
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" VST3_PATH="$work/vst3"
+. "$src/tests/host/ardour_common.sh"
+ardour_config "$here"
+export VST3_PATH="$work/vst3"
 
 echo "== ardour-vst3-scanner"
 LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f -v "$work/vst3/Tembrio.vst3" 2>&1 | tee "$work/scan.log"
@@ -42,32 +34,7 @@ grep -q 'uid="2046504473616C6372626D546C76725A" name="Tembrio" vendor="Zorvela" 
 if grep -q "\[ERROR\]" "$work/scan.log"; then exit 1; fi
 
 session="$work/sesja"
-# Ardour 7's own export in ardour7-lua now and then corrupts its heap and dies from SIGABRT or SIGSEGV
-# (during the export, or when the session is saved or closed after it); it does the same in about half of
-# the runs of a session with an empty track and no plug-in at all. A session that dies from a signal is
-# therefore run again from the same starting point, up to 8 times. A timeout, a failed assertion in the
-# script or a wrong export still fails at once, and every check below runs on the export of a clean run.
-run_session() {
-  local mode="$1" before="$work/sesja-przed-$1" attempt status
-  [ "$mode" = create ] || cp -a "$session" "$before"
-  for attempt in 1 2 3 4 5 6 7 8; do
-    rm -rf "$session"
-    [ "$mode" = create ] || cp -a "$before" "$session"
-    set +e
-    TEMBRIO_MODE="$mode" TEMBRIO_SESSION="$session" TEMBRIO_SECONDS=4 timeout 600 ardour7-lua "$here/session.lua" 2>&1 |
-      grep -v "^\[WARNING\]: Falling back" >"$work/$mode.log"
-    status=${PIPESTATUS[0]}
-    set -e
-    cat "$work/$mode.log"
-    [ "$status" -eq 0 ] && return 0
-    if [ "$status" -le 128 ] || [ "$status" -eq 124 ]; then
-      echo "ardour7-lua ($mode) failed with status $status"
-      return 1
-    fi
-    echo "ardour7-lua ($mode) died from signal $((status - 128)) in Ardour's export (attempt $attempt of 8); running it again"
-  done
-  return 1
-}
+run_session() { ardour_run "$here/session.lua" "$1"; }
 check="$build/tests/host/check/vst3_check"
 # Echo on, warmth on, echo time 20, reverb size 50, doubler off (its LFOs run on while Ardour idles before
 # an export).

@@ -1,5 +1,5 @@
 // The style table: "Domyślne" is exactly the parameter defaults with the church, and every row is usable.
-#include "ui/Styl.hpp"
+#include "plugin/Styl.hpp"
 #include "OpisParametru.hpp"
 
 #include <gtest/gtest.h>

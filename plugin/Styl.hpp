@@ -1,5 +1,5 @@
-// The ready-made styles: each sets the 22 effect parameters (0…21) and the reverb source. Plain data,
-// shared by the editor and the command-line renderer.
+// The ready-made styles: each sets the 22 effect parameters (0…21) and the reverb source. Plain data, read
+// by the editor's style list, the command-line renderer, the LV2 bundle's presets and the VST3 program list.
 #pragma once
 
 #include <cstdint>
