@@ -1,9 +1,11 @@
-// Writes the LV2 bundle's Turtle files (manifest.ttl and Tembrio.ttl) from the plug-in object's own
-// description, so the parameter table stays the one source of every port's symbol, name, range and default.
-// Run at build time:
+// Writes the LV2 bundle's Turtle files (manifest.ttl, Tembrio.ttl and presets.ttl) from the plug-in object's
+// own description and the style table, so the parameter table stays the one source of every port's symbol,
+// name, range and default, and the styles the one source of the presets. Run at build time:
 //   tembrio_lv2_ttl OUTPUT_DIR MODULE_FILE_NAME UI_MODULE_FILE_NAME
 #include "Lv2Ports.hpp"
 #include "PluginExporter.hpp"
+#include "plugin/Styl.hpp"
+#include "tools/WyborStylu.hpp"
 
 #include <cstdio>
 #include <string>
@@ -56,11 +58,11 @@ std::string audioPort(const PluginExporter& plugin, bool input, uint32_t channel
            " ;\n    ]";
 }
 
-std::string controlPort(const PluginExporter& plugin, uint32_t parameter) {
+std::string controlPort(const PluginExporter& plugin, uint32_t parameter, bool mono) {
     const Parameter& p = plugin.getParameter(parameter);
     const PortRange range = portRange(plugin, parameter);
     std::string s = "    [\n        a lv2:InputPort, lv2:ControlPort ;\n";
-    s += "        lv2:index " + std::to_string(kLv2FirstParameterPort + parameter) + " ;\n";
+    s += "        lv2:index " + std::to_string(lv2FirstParameterPort(mono) + parameter) + " ;\n";
     s += "        lv2:symbol " + literal(p.symbol) + " ;\n";
     s += "        lv2:name " + literal(p.name) + " ;\n";
     s += "        lv2:default " + number(range.def) + " ;\n";
@@ -85,6 +87,35 @@ std::string eventPort(bool input, uint32_t index) {
     return s + "    ]";
 }
 
+// The host's freewheeling (lv2:freeWheeling, 1 while it runs without a deadline, as on export): the plug-in
+// then processes offline, every change at the block where it arrives.
+std::string freeWheelPort(uint32_t index) {
+    std::string s = "    [\n        a lv2:InputPort, lv2:ControlPort ;\n";
+    s += "        lv2:index " + std::to_string(index) + " ;\n";
+    s += "        lv2:symbol \"freewheel\" ;\n";
+    s += "        lv2:name \"Przetwarzanie bez czasu rzeczywistego\" ;\n";
+    s += "        lv2:designation lv2:freeWheeling ;\n";
+    s += "        lv2:default 0.0 ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n";
+    s += "        lv2:portProperty lv2:toggled, lv2:connectionOptional, pprop:notOnGUI ;\n";
+    return s + "    ]";
+}
+
+// The reverb source as a control port too, for hosts that keep only port values: 0 Serafa, 1 Hall, 2 Plik,
+// in step with the state "poglos_zrodlo" (the file stays a state).
+std::string sourcePort(uint32_t index) {
+    std::string s = "    [\n        a lv2:InputPort, lv2:ControlPort ;\n";
+    s += "        lv2:index " + std::to_string(index) + " ;\n";
+    s += "        lv2:symbol \"zrodlo\" ;\n";
+    s += "        lv2:name \"Źródło pogłosu\" ;\n";
+    s += "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 2 ;\n";
+    s += "        lv2:portProperty lv2:integer, lv2:enumeration, lv2:connectionOptional ;\n";
+    const char* const names[] = {"Serafa", "Hall", "Plik"};
+    for (int v = 0; v < 3; ++v)
+        s += std::string("        lv2:scalePoint [ rdfs:label ") + literal(names[v]) + " ; rdf:value " +
+             std::to_string(v) + " ] ;\n";
+    return s + "    ]";
+}
+
 // The editor as an X11 UI inside the host's window, driven by the host's idle calls; it hears the plug-in's
 // state announcements on the notify port.
 std::string uiTurtle(const PluginExporter& plugin, const std::string& uiModuleName) {
@@ -95,18 +126,59 @@ std::string uiTurtle(const PluginExporter& plugin, const std::string& uiModuleNa
     s += "    lv2:optionalFeature ui:touch, ui:resize, opts:options ;\n";
     s += "    lv2:extensionData ui:idleInterface ;\n";
     s += "    opts:supportedOption ui:scaleFactor, param:sampleRate ;\n";
-    s += "    ui:portNotification [\n";
-    s += "        ui:plugin <" + std::string(plugin.getHomePage()) + "> ;\n";
-    s += "        lv2:symbol \"events_out\" ;\n";
-    s += "        ui:protocol atom:eventTransfer ;\n";
-    s += "    ] .\n";
+    for (const std::string& uri : {std::string(plugin.getHomePage()), lv2MonoUri(plugin)}) {
+        s += "    ui:portNotification [\n";
+        s += "        ui:plugin <" + uri + "> ;\n";
+        s += "        lv2:symbol \"events_out\" ;\n";
+        s += "        ui:protocol atom:eventTransfer ;\n";
+        s += "    ]";
+        s += uri == plugin.getHomePage() ? " ;\n" : " .\n";
+    }
     return s;
 }
 
-std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModuleName) {
-    const std::string uri = plugin.getHomePage();
+// One plug-in: the stereo one, or its mono variant (its own URI and name; one audio input feeding both sides
+// of the chain and one output, their mean; the other ports in the same order two places earlier).
+std::string pluginBlock(const PluginExporter& plugin, const std::string& writable, bool mono) {
+    const std::string home = plugin.getHomePage();
     const uint32_t version = plugin.getVersion();
     const uint32_t parameters = plugin.getParameterCount();
+    std::string s = "<" + (mono ? lv2MonoUri(plugin) : home) + ">\n";
+    s += "    a lv2:Plugin, lv2:ReverbPlugin, lv2:DynamicsPlugin ;\n";
+    s += "    doap:name " + literal(std::string(plugin.getName()) + (mono ? " (mono)" : "")) + " ;\n";
+    s += "    rdfs:comment " + literal(plugin.getDescription()) + " ;\n";
+    s += "    doap:homepage <" + home + "> ;\n";
+    s += "    doap:maintainer [\n        foaf:name " + literal(plugin.getMaker()) + " ;\n    ] ;\n";
+    s += "    lv2:minorVersion " + std::to_string((version >> 8) & 0xFF) + " ;\n";
+    s += "    lv2:microVersion " + std::to_string(version & 0xFF) + " ;\n";
+    // restore() may run while run() runs: it hands the texts to the audio thread by atomic exchange.
+    s += "    lv2:optionalFeature lv2:hardRTCapable, urid:map, work:schedule, state:threadSafeRestore ;\n";
+    s += "    lv2:extensionData state:interface, work:interface ;\n";
+    if (!writable.empty()) s += "    patch:writable " + writable + " ;\n";
+    s += "    ui:ui <" + lv2UiUri(plugin) + "> ;\n";
+    s += "    lv2:port\n";
+
+    std::string ports;
+    auto add = [&ports](const std::string& port) { ports += (ports.empty() ? "" : " ,\n") + port; };
+    if (mono) {
+        add(audioPort(plugin, true, 0, 0));
+        add(audioPort(plugin, false, 0, 1));
+    } else {
+        for (uint32_t c = 0; c < plugin.getAudioPortCount(true); ++c)
+            add(audioPort(plugin, true, c, kLv2AudioInputPort + c));
+        for (uint32_t c = 0; c < plugin.getAudioPortCount(false); ++c)
+            add(audioPort(plugin, false, c, kLv2AudioOutputPort + c));
+    }
+    for (uint32_t i = 0; i < parameters; ++i)
+        add(controlPort(plugin, i, mono));
+    add(eventPort(true, lv2EventsInPort(parameters, mono)));
+    add(eventPort(false, lv2EventsOutPort(parameters, mono)));
+    add(freeWheelPort(lv2FreeWheelPort(parameters, mono)));
+    add(sourcePort(lv2SourcePort(parameters, mono)));
+    return s + ports + " .\n\n";
+}
+
+std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModuleName) {
 
     std::string s = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
@@ -115,6 +187,8 @@ std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModu
                     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
                     "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
                     "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
+                    "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                    "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                     "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
                     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -133,43 +207,80 @@ std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModu
         writable += (writable.empty() ? "" : ", ") + stateUri;
     }
 
-    s += "<" + uri + ">\n";
-    s += "    a lv2:Plugin, lv2:ReverbPlugin, lv2:DynamicsPlugin ;\n";
-    s += "    doap:name " + literal(plugin.getName()) + " ;\n";
-    s += "    rdfs:comment " + literal(plugin.getDescription()) + " ;\n";
-    s += "    doap:homepage <" + uri + "> ;\n";
-    s += "    doap:maintainer [\n        foaf:name " + literal(plugin.getMaker()) + " ;\n    ] ;\n";
-    s += "    lv2:minorVersion " + std::to_string((version >> 8) & 0xFF) + " ;\n";
-    s += "    lv2:microVersion " + std::to_string(version & 0xFF) + " ;\n";
-    s += "    lv2:optionalFeature lv2:hardRTCapable, urid:map, work:schedule ;\n";
-    s += "    lv2:extensionData state:interface, work:interface ;\n";
-    if (!writable.empty()) s += "    patch:writable " + writable + " ;\n";
-    s += "    ui:ui <" + lv2UiUri(plugin) + "> ;\n";
-    s += "    lv2:port\n";
+    for (const bool mono : {false, true})
+        s += pluginBlock(plugin, writable, mono);
+    return s + uiTurtle(plugin, uiModuleName);
+}
 
-    std::string ports;
-    auto add = [&ports](const std::string& port) { ports += (ports.empty() ? "" : " ,\n") + port; };
-    for (uint32_t c = 0; c < plugin.getAudioPortCount(true); ++c)
-        add(audioPort(plugin, true, c, kLv2AudioInputPort + c));
-    for (uint32_t c = 0; c < plugin.getAudioPortCount(false); ++c)
-        add(audioPort(plugin, false, c, kLv2AudioOutputPort + c));
-    for (uint32_t i = 0; i < parameters; ++i)
-        add(controlPort(plugin, i));
-    add(eventPort(true, lv2EventsInPort(parameters)));
-    add(eventPort(false, lv2EventsOutPort(parameters)));
-    return s + ports + " .\n\n" + uiTurtle(plugin, uiModuleName);
+// The state a style sets: "poglos_zrodlo".
+uint32_t sourceState(const PluginExporter& plugin) {
+    for (uint32_t i = 0; i < plugin.getStateCount(); ++i)
+        if (plugin.getStateKey(i) == "poglos_zrodlo") return i;
+    return plugin.getStateCount();
+}
+
+// A style's preset URI: the plug-in's URI, "#styl_", its folded name ("Disco / pop" → "discopop"); empty
+// when the folded name is not plain ASCII letters and digits.
+std::string presetUri(const PluginExporter& plugin, uint32_t styleIndex) {
+    const std::string name = render::zlozNazwe(style[styleIndex].nazwa);
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return "";
+    return std::string(plugin.getHomePage()) + "#styl_" + name;
+}
+
+// The seven styles as presets: each sets the control ports of the parameters 0…21, the state
+// "poglos_zrodlo" and the source port as choosing the style in the editor does. The output controls and the
+// chosen file are not in them, so loading one leaves them alone (a state missing from a restore keeps its
+// value).
+std::string presetsTurtle(const PluginExporter& plugin) {
+    std::string s = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                    "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+    for (uint32_t k = 0; k < liczbaStylow; ++k) {
+        const Styl& styl = style[k];
+        const bool hall = std::string(styl.zrodlo) == "hall";
+        s += "\n<" + presetUri(plugin, k) + ">\n";
+        s += "    a pset:Preset ;\n";
+        s +=
+            "    lv2:appliesTo <" + std::string(plugin.getHomePage()) + ">, <" + lv2MonoUri(plugin) + "> ;\n";
+        s += "    rdfs:label " + literal(styl.nazwa) + " ;\n";
+        s += "    rdfs:comment " +
+             literal(std::string("Gotowy styl Tembrio, pogłos ") + (hall ? "Hall" : "Serafa") +
+                     ". Głośność, Suchy, Efekt i wybrany plik WAV zostają bez zmian.") +
+             " ;\n";
+        s += "    lv2:port";
+        for (uint32_t i = 0; i < liczbaWartosciStylu; ++i) {
+            s += i == 0 ? " [\n" : " , [\n";
+            s += "        lv2:symbol " + literal(plugin.getParameter(i).symbol) + " ;\n";
+            s += "        pset:value " + number(styl.wartosci[i]) + " ;\n    ]";
+        }
+        // The source on its port too, for hosts that apply only the port values of a preset.
+        s += " , [\n        lv2:symbol \"zrodlo\" ;\n";
+        s += "        pset:value " + number(lv2SourcePortValue(styl.zrodlo, false)) + " ;\n    ]";
+        s += " ;\n    state:state [\n";
+        s += "        <" + lv2StateUri(plugin, sourceState(plugin)) + "> " + literal(styl.zrodlo) + " ;\n";
+        s += "    ] .\n";
+    }
+    return s;
 }
 
 std::string manifestTurtle(const PluginExporter& plugin, const std::string& moduleName,
                            const std::string& uiModuleName) {
+    const std::string uri = plugin.getHomePage();
+    const std::string mono = lv2MonoUri(plugin);
     const std::string seeAlso = "    rdfs:seeAlso <" + std::string(plugin.getLabel()) + ".ttl> .\n";
-    return "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
-           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-           "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
-           "<" +
-           std::string(plugin.getHomePage()) + ">\n    a lv2:Plugin ;\n    lv2:binary <" + moduleName +
-           "> ;\n" + seeAlso + "\n<" + lv2UiUri(plugin) + ">\n    a ui:X11UI ;\n    ui:binary <" +
-           uiModuleName + "> ;\n" + seeAlso;
+    std::string s = "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+                    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                    "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n";
+    for (const std::string& plugged : {uri, mono})
+        s += "\n<" + plugged + ">\n    a lv2:Plugin ;\n    lv2:binary <" + moduleName + "> ;\n" + seeAlso;
+    s += "\n<" + lv2UiUri(plugin) + ">\n    a ui:X11UI ;\n    ui:binary <" + uiModuleName + "> ;\n" + seeAlso;
+    for (uint32_t k = 0; k < liczbaStylow; ++k)
+        s += "\n<" + presetUri(plugin, k) + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + uri + ">, <" +
+             mono + "> ;\n    rdfs:seeAlso <presets.ttl> .\n";
+    return s;
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -188,8 +299,18 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const PluginExporter plugin(48000.0, 512);
+    for (uint32_t k = 0; k < liczbaStylow; ++k)
+        if (presetUri(plugin, k).empty()) {
+            std::fprintf(stderr, "%s: the style \"%s\" gives no preset URI\n", argv[0], style[k].nazwa);
+            return 1;
+        }
+    if (sourceState(plugin) == plugin.getStateCount()) {
+        std::fprintf(stderr, "%s: the plug-in has no state \"poglos_zrodlo\"\n", argv[0]);
+        return 1;
+    }
     if (!writeFile(dir + "/manifest.ttl", manifestTurtle(plugin, argv[2], argv[3])) ||
-        !writeFile(dir + "/" + plugin.getLabel() + ".ttl", pluginTurtle(plugin, argv[3]))) {
+        !writeFile(dir + "/" + plugin.getLabel() + ".ttl", pluginTurtle(plugin, argv[3])) ||
+        !writeFile(dir + "/presets.ttl", presetsTurtle(plugin))) {
         std::fprintf(stderr, "%s: cannot write the Turtle files into %s\n", argv[0], dir.c_str());
         return 1;
     }

@@ -6,9 +6,9 @@
 #include "PluginExporter.hpp"
 #include "Tembrio.hpp"
 #include "dsp/Stale.hpp"
+#include "plugin/Styl.hpp"
 #include "reverb/CzytnikWav.hpp"
 #include "reverb/Ladowanie.hpp"
-#include "ui/Styl.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +17,10 @@
 #include <cstring>
 #include <locale>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render {
@@ -60,47 +62,32 @@ std::string powodBledu(int kod) {
         return "system plików tylko do odczytu";
     case ENAMETOOLONG:
         return "za długa nazwa pliku";
+    case EFBIG:
+        return "plik byłby za duży";
+    case EIO:
+        return "błąd wejścia/wyjścia";
+    case ELOOP:
+        return "za dużo dowiązań symbolicznych w ścieżce";
+    case EILSEQ:
+        return "nazwa nie jest poprawnym tekstem UTF-8";
     default:
-        return "błąd systemu nr " + std::to_string(kod);
+        // Windows errors are passed on as 10000 + their number (PlikSystemowyWin32.cpp).
+        return kod > 10000 ? "błąd systemu Windows nr " + std::to_string(kod - 10000)
+                           : "błąd systemu nr " + std::to_string(kod);
     }
 }
-
-namespace {
-
-// The Polish noun form that goes with the number n: "1 ramkę", "3 ramki", "5 ramek", "22 ramki".
-const char* odmiana(uint64_t n, const char* jeden, const char* kilka, const char* wiele) {
-    if (n == 1) return jeden;
-    const uint64_t jednosci = n % 10, dziesiatki = n % 100;
-    return jednosci >= 2 && jednosci <= 4 && !(dziesiatki >= 12 && dziesiatki <= 14) ? kilka : wiele;
-}
-
-const char* const obslugiwaneFormaty = "PCM 16, 24 i 32 bity oraz float 32 bity";
-
-// The sample format as the headers give it: "PCM 8 bitów", "float 64 bity", "kod formatu 2, 4 bity".
-std::string opisFormatu(const CzytnikWav::OpisDanych& opis) {
-    if (opis.kanaly == 0) return "0 kanałów";
-    const std::string bity =
-        std::to_string(opis.bityProbki) + " " + odmiana(opis.bityProbki, "bit", "bity", "bitów");
-    if (opis.format == 1) return "PCM " + bity;
-    if (opis.format == 3) return "float " + bity;
-    return "kod formatu " + std::to_string(opis.format) + ", " + bity;
-}
-
-// Whether the reader gave up on the sample format, or read samples of a width it turns into silence.
-bool formatNieobslugiwany(bool wczytane, CzytnikWav::BladWav blad, const CzytnikWav::OpisDanych& opis) {
-    return blad == CzytnikWav::BladWav::formatProbek ||
-           (wczytane && !CzytnikWav::szerokoscObslugiwana(opis.bityProbki));
-}
-
-} // namespace
 
 std::string tekstPomocy() {
     std::string t =
         "Użycie: tembrio [OPCJE] WEJSCIE.wav WYJSCIE.wav\n"
         "        tembrio [OPCJE] --demo WYJSCIE.wav\n"
+        "        tembrio [OPCJE] --do KATALOG WEJSCIE.wav...\n"
         "\n"
         "Przepuszcza plik WAV przez tor efektów Tembrio (korektor, de-esser, kompresor, ciepło,\n"
         "dubler, echo, pogłos) dokładnie tak, jak robi to wtyczka w programie DAW.\n"
+        "Wynik zastępuje istniejący zwykły plik dopiero po udanym renderowaniu (z jego prawami\n"
+        "dostępu); urządzeń, potoków, katalogów ani dowiązań symbolicznych nie zastępuje.\n"
+        "WYJSCIE \"-\" wypisuje plik WAV na standardowe wyjście (np. do potoku).\n"
         "\n"
         "Opcje:\n"
         "  --ustaw SYMBOL=WARTOSC  ustawia parametr (można powtarzać; kolejność jak w poleceniu)\n"
@@ -114,7 +101,17 @@ std::string tekstPomocy() {
         "                          (domyślnie 3; 0 daje dokładnie długość wejścia)\n"
         "  --format f32|s24|s16    format próbek pliku wyjściowego (domyślnie f32)\n"
         "  --demo                  zamiast pliku wejściowego wbudowana fraza testowa\n"
-        "  -h, --pomoc             ta pomoc\n"
+        "  --do KATALOG            wiele plików naraz: każdy wynik trafia do KATALOGU pod nazwą\n"
+        "                          swojego pliku wejściowego; błąd jednego pliku nie przerywa\n"
+        "                          pozostałych\n"
+        "  -j N                    z --do: tyle plików renderowanych równocześnie\n"
+        "                          (domyślnie tyle, ile rdzeni procesora)\n"
+        "  --mono                  wynik jednokanałowy, jak wtyczka LV2 \"Tembrio (mono)\": jedno\n"
+        "                          wejście (plik stereo najpierw zmiksowany: 0,5 × (L + P)) na obie\n"
+        "                          strony toru, wyjście to średnia obu stron\n"
+        "  -h, --help, --pomoc     ta pomoc\n"
+        "\n"
+        "Plik mono trafia bez --mono na oba wejścia toru (lewe i prawe), a wynik jest stereo.\n"
         "\n"
         "Parametry (SYMBOL: nazwa, zakres, domyślnie):\n";
     char linia[160];
@@ -144,10 +141,12 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
             return true;
         };
         std::string v;
-        if (a == "-h" || a == "--pomoc") {
+        if (a == "-h" || a == "--help" || a == "--pomoc") {
             opcje.pomoc = true;
         } else if (a == "--demo") {
             opcje.demo = true;
+        } else if (a == "--mono") {
+            opcje.mono = true;
         } else if (a == "--ustaw") {
             if (!wartoscOpcji(v)) return false;
             const size_t rowne = v.find('=');
@@ -214,6 +213,24 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
                 return false;
             }
             opcje.ir = v;
+        } else if (a == "--do") {
+            if (!wartoscOpcji(v)) return false;
+            if (v.empty()) {
+                blad = "--do wymaga ścieżki katalogu";
+                return false;
+            }
+            opcje.katalogWyjsciowy = v;
+        } else if (a.rfind("-j", 0) == 0) {
+            if (a.size() > 2)
+                v = a.substr(2);
+            else if (!wartoscOpcji(v))
+                return false;
+            uint32_t n;
+            if (!liczbaCalkowita(v, n) || n < 1 || n > 1024) {
+                blad = "-j oczekuje liczby plików od 1 do 1024, a dostało \"" + v + "\"";
+                return false;
+            }
+            opcje.watki = n;
         } else if (a.size() > 1 && a[0] == '-') {
             blad = "nieznana opcja " + a + " (pomoc: tembrio --pomoc)";
             return false;
@@ -222,6 +239,18 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
         }
     }
     if (opcje.pomoc) return true;
+    if (!opcje.katalogWyjsciowy.empty()) {
+        if (opcje.demo) {
+            blad = "--demo nie łączy się z --do; podaj pliki wejściowe";
+            return false;
+        }
+        if (pozycyjne.empty()) {
+            blad = "z --do podaj co najmniej jeden plik wejściowy";
+            return false;
+        }
+        opcje.wejscia = std::move(pozycyjne);
+        return true;
+    }
     const size_t potrzebne = opcje.demo ? 1 : 2;
     if (pozycyjne.size() != potrzebne) {
         blad = opcje.demo ? "z --demo podaj tylko plik wyjściowy" : "podaj plik wejściowy i plik wyjściowy";
@@ -234,53 +263,13 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
 
 bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad,
                     std::vector<std::string>* ostrzezenia) {
-    struct stat st;
-    if (::stat(sciezka.c_str(), &st) != 0) {
-        blad = "nie można otworzyć pliku wejściowego \"" + sciezka + "\": " + powodBledu(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        blad = "\"" + sciezka + "\" jest katalogiem, a nie plikiem WAV";
-        return false;
-    }
-    if (uint64_t(st.st_size) > CzytnikWav::maksymalnyRozmiar) {
-        blad = "plik wejściowy \"" + sciezka + "\" jest większy niż 200 MiB; podziel go na części";
-        return false;
-    }
-    if (FILE* f = std::fopen(sciezka.c_str(), "rb"))
-        std::fclose(f);
-    else {
-        blad = "nie można odczytać pliku wejściowego \"" + sciezka + "\": " + powodBledu(errno);
-        return false;
-    }
-    double czestotliwosc = 48000.0;
-    CzytnikWav::BladWav bladWav = CzytnikWav::BladWav::brak;
-    CzytnikWav::OpisDanych opis;
-    const bool wczytane =
-        CzytnikWav::wczytajPlik(sciezka.c_str(), sygnal.lewy, sygnal.prawy, czestotliwosc, &bladWav, &opis);
-    if (formatNieobslugiwany(wczytane, bladWav, opis)) {
-        blad = "plik \"" + sciezka + "\" ma nieobsługiwany format próbek (" + opisFormatu(opis) +
-               "); obsługiwane: " + obslugiwaneFormaty;
-        return false;
-    }
-    if (!wczytane) {
-        blad = "\"" + sciezka +
-               "\" nie jest obsługiwanym plikiem WAV (potrzebny RIFF/WAVE z próbkami PCM 16, 24 lub 32 bity "
-               "albo float 32 bity i co najmniej jedną pełną ramką)";
-        return false;
-    }
-    if (!(czestotliwosc >= 1000.0 && czestotliwosc <= 768000.0)) {
-        blad = "plik \"" + sciezka + "\" ma nieobsługiwaną częstotliwość próbkowania " +
-               std::to_string(int64_t(czestotliwosc)) + " Hz";
-        return false;
-    }
-    sygnal.czestotliwosc = czestotliwosc;
-    if (opis.ramki < opis.ramkiZapowiedziane && ostrzezenia != nullptr)
-        ostrzezenia->push_back("plik wejściowy \"" + sciezka + "\" jest ucięty: nagłówek zapowiada " +
-                               std::to_string(opis.ramkiZapowiedziane) + " " +
-                               odmiana(opis.ramkiZapowiedziane, "ramkę", "ramki", "ramek") +
-                               ", w pliku jest " + std::to_string(opis.ramki) + "; renderuję to, co jest");
-    return true;
+    WejscieWav wejscie;
+    if (!wejscie.otworz(sciezka, blad, ostrzezenia)) return false;
+    const size_t ramki = size_t(wejscie.ramki());
+    sygnal.lewy.resize(ramki);
+    sygnal.prawy.resize(ramki);
+    sygnal.czestotliwosc = wejscie.czestotliwosc();
+    return wejscie.czytaj(sygnal.lewy.data(), sygnal.prawy.data(), ramki, blad);
 }
 
 Sygnal frazaDemo() {
@@ -363,12 +352,24 @@ Sygnal frazaDemo() {
     return s;
 }
 
-bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::string& blad,
-              std::vector<std::string>& ostrzezenia, const std::function<void(double)>& postep) {
+uint64_t ramkiWyniku(uint64_t ramkiWejscia, double czestotliwosc, double ogon) {
+    return ramkiWejscia + uint64_t(std::llround(ogon * czestotliwosc));
+}
+
+bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, std::string& blad,
+              std::vector<std::string>& ostrzezenia, const Postep& postep) {
     using DISTRHO::PluginExporter;
-    const double fs = wejscie.czestotliwosc;
+    const double fs = wejscie.czestotliwosc();
     const uint32_t blok = std::max<uint32_t>(1, opcje.blok);
-    PluginExporter wtyczka(fs, blok);
+    // The framework hands the rate and block size to a new plug-in object through globals its constructor
+    // reads, as hosts create instances on one thread; renders on several threads create theirs one at a time.
+    static std::mutex tworzenie;
+    std::optional<PluginExporter> nowa;
+    {
+        const std::lock_guard<std::mutex> zamek(tworzenie);
+        nowa.emplace(fs, blok);
+    }
+    PluginExporter& wtyczka = *nowa;
 
     // States first, as a host restoring a project does; then the parameters in the order given.
     std::string zrodlo = opcje.zrodlo;
@@ -411,33 +412,51 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
     wtyczka.setOfflineProcessing(true); // a render has no deadline: every change at its own block
     wtyczka.activate();
 
-    const size_t dlugoscWejscia = std::min(wejscie.lewy.size(), wejscie.prawy.size());
-    const size_t razem = dlugoscWejscia + size_t(std::llround(opcje.ogon * fs));
-    wyjscie.czestotliwosc = fs;
-    wyjscie.lewy.assign(razem, 0.0f);
-    wyjscie.prawy.assign(razem, 0.0f);
-
-    std::vector<float> wejL(blok), wejP(blok);
-    size_t zrobione = 0;
-    size_t nastepnyPostep = 0;
+    // One block at a time: read, run, hand on. Past the input the plug-in gets silence.
+    const uint64_t dlugoscWejscia = wejscie.ramki();
+    const uint64_t razem = ramkiWyniku(dlugoscWejscia, fs, opcje.ogon);
+    std::vector<float> bufory(4 * size_t(blok));
+    float* const wejL = bufory.data();
+    float* const wejP = wejL + blok;
+    float* const wyjL = wejP + blok;
+    float* const wyjP = wyjL + blok;
+    const float* we[2] = {wejL, wejP};
+    float* wy[2] = {wyjL, wyjP};
+    uint64_t zrobione = 0;
+    uint64_t nastepnyPostep = 0;
+    bool udane = true;
     while (zrobione < razem) {
-        const uint32_t n = uint32_t(std::min<size_t>(blok, razem - zrobione));
-        for (uint32_t i = 0; i < n; ++i) {
-            const size_t j = zrobione + i;
-            wejL[i] = j < dlugoscWejscia ? wejscie.lewy[j] : 0.0f;
-            wejP[i] = j < dlugoscWejscia ? wejscie.prawy[j] : 0.0f;
+        const uint32_t n = uint32_t(std::min<uint64_t>(blok, razem - zrobione));
+        const uint32_t zWejscia =
+            zrobione < dlugoscWejscia ? uint32_t(std::min<uint64_t>(n, dlugoscWejscia - zrobione)) : 0;
+        if (zWejscia > 0 && !wejscie.czytaj(wejL, wejP, zWejscia, blad)) {
+            udane = false;
+            break;
         }
-        const float* we[2] = {wejL.data(), wejP.data()};
-        float* wy[2] = {wyjscie.lewy.data() + zrobione, wyjscie.prawy.data() + zrobione};
+        std::fill(wejL + zWejscia, wejL + n, 0.0f);
+        std::fill(wejP + zWejscia, wejP + n, 0.0f);
+        if (opcje.mono) { // the mono variant's one input
+            for (uint32_t i = 0; i < n; ++i)
+                wejL[i] = wejP[i] = 0.5f * (wejL[i] + wejP[i]);
+        }
         wtyczka.run(we, wy, n);
+        if (opcje.mono) { // and its one output
+            for (uint32_t i = 0; i < n; ++i)
+                wyjL[i] = wyjP[i] = 0.5f * (wyjL[i] + wyjP[i]);
+        }
+        if (!wyjscie.zapisz(wyjL, wyjP, n, blad)) {
+            udane = false;
+            break;
+        }
         zrobione += n;
         if (postep && zrobione >= nastepnyPostep) {
-            postep(double(zrobione) / double(razem));
-            nastepnyPostep = zrobione + size_t(fs / 4);
+            postep(zrobione, razem);
+            nastepnyPostep = zrobione + uint64_t(fs / 4);
         }
     }
     wtyczka.deactivate();
-    if (postep) postep(1.0);
+    if (!udane) return false;
+    if (postep) postep(razem, razem);
 
     // The plug-in says nothing when the user's file cannot be used; find out why only in that case.
     if (!opcje.ir.empty() && zrodloEfektywne(zrodlo, opcje.ir) == ZrodloPoglosu::plik &&
@@ -466,148 +485,113 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
 
 namespace {
 
-void zapisz16(std::string& b, uint16_t v) {
-    b += char(v & 0xFF);
-    b += char(v >> 8);
-}
-void zapisz32(std::string& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b += char((v >> (8 * i)) & 0xFF);
-}
+// Appends what it is given to a held signal.
+class UjscieSygnalu : public UjscieRamek {
+  public:
+    explicit UjscieSygnalu(Sygnal& sygnal) : sygnal_(sygnal) {}
+    bool zapisz(const float* lewy, const float* prawy, size_t n, std::string&) override {
+        sygnal_.lewy.insert(sygnal_.lewy.end(), lewy, lewy + n);
+        sygnal_.prawy.insert(sygnal_.prawy.end(), prawy, prawy + n);
+        return true;
+    }
+
+  private:
+    Sygnal& sygnal_;
+};
 
 } // namespace
 
-bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad) {
-    const size_t ramki = std::min(sygnal.lewy.size(), sygnal.prawy.size());
-    const uint16_t bajty = format == FormatProbek::s16 ? 2 : (format == FormatProbek::s24 ? 3 : 4);
-    const uint64_t dane = uint64_t(ramki) * 2 * bajty;
-    const bool zmiennoprzecinkowy = format == FormatProbek::f32;
-    const uint32_t naglowek = zmiennoprzecinkowy ? 4 + 26 + 12 + 8 : 4 + 24 + 8;
-    if (dane + naglowek > 0xFFFFFFF0ull) {
-        blad = "wynik jest za długi na jeden plik WAV (ponad 4 GiB)";
-        return false;
-    }
-    const uint32_t czestotliwosc = uint32_t(std::llround(sygnal.czestotliwosc));
-
-    std::string b;
-    b.reserve(size_t(naglowek + 8 + dane));
-    b += "RIFF";
-    zapisz32(b, uint32_t(naglowek + dane));
-    b += "WAVE";
-    b += "fmt ";
-    zapisz32(b, zmiennoprzecinkowy ? 18 : 16);
-    zapisz16(b, zmiennoprzecinkowy ? 3 : 1);
-    zapisz16(b, 2);
-    zapisz32(b, czestotliwosc);
-    zapisz32(b, czestotliwosc * 2u * bajty);
-    zapisz16(b, uint16_t(2 * bajty));
-    zapisz16(b, uint16_t(8 * bajty));
-    if (zmiennoprzecinkowy) {
-        zapisz16(b, 0);
-        b += "fact";
-        zapisz32(b, 4);
-        zapisz32(b, uint32_t(ramki));
-    }
-    b += "data";
-    zapisz32(b, uint32_t(dane));
-    for (size_t i = 0; i < ramki; ++i) {
-        for (const float x : {sygnal.lewy[i], sygnal.prawy[i]}) {
-            if (zmiennoprzecinkowy) {
-                uint32_t u;
-                std::memcpy(&u, &x, 4);
-                zapisz32(b, u);
-            } else {
-                const double skala = format == FormatProbek::s16 ? 32768.0 : 8388608.0;
-                const double v = std::isfinite(x) ? std::nearbyint(double(x) * skala) : 0.0;
-                const int32_t c = int32_t(std::clamp(v, -skala, skala - 1.0));
-                zapisz16(b, uint16_t(c & 0xFFFF));
-                if (format == FormatProbek::s24) b += char((c >> 16) & 0xFF);
-            }
-        }
-    }
-
-    return zapiszPlik(sciezka, b.data(), b.size(), blad);
+bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::string& blad,
+              std::vector<std::string>& ostrzezenia, const std::function<void(double)>& postep) {
+    const size_t ramki = std::min(wejscie.lewy.size(), wejscie.prawy.size());
+    ZrodloSygnalu zrodlo(wejscie.lewy.data(), wejscie.prawy.data(), ramki, wejscie.czestotliwosc);
+    wyjscie.czestotliwosc = wejscie.czestotliwosc;
+    wyjscie.lewy.clear();
+    wyjscie.prawy.clear();
+    const size_t razem = size_t(ramkiWyniku(ramki, wejscie.czestotliwosc, opcje.ogon));
+    wyjscie.lewy.reserve(razem);
+    wyjscie.prawy.reserve(razem);
+    wyjscie.mono = opcje.mono;
+    UjscieSygnalu ujscie(wyjscie);
+    Postep ulamek;
+    if (postep) ulamek = [&postep](uint64_t zrobione, uint64_t r) { postep(double(zrobione) / double(r)); };
+    return renderuj(zrodlo, opcje, ujscie, blad, ostrzezenia, ulamek);
 }
 
-bool zapiszPlik(const std::string& sciezka, const void* dane, size_t rozmiar, std::string& blad) {
-    // Write next to the destination, then rename into place.
-    const std::string tymczasowy = sciezka + ".tmp-" + std::to_string(::getpid());
-    FILE* f = std::fopen(tymczasowy.c_str(), "wb");
-    if (f == nullptr) {
-        blad = "nie można zapisać pliku \"" + sciezka + "\": " + powodBledu(errno);
-        return false;
+bool renderujPlik(const std::string& wejscie, const std::string& wyjscie, const Opcje& opcje,
+                  std::string& blad, std::vector<std::string>& ostrzezenia, const Postep& postep,
+                  const std::function<void(uint64_t ramki, double czestotliwosc)>& przedRenderem) {
+    Sygnal demo;
+    std::unique_ptr<ZrodloRamek> zrodlo;
+    if (opcje.demo) {
+        demo = frazaDemo();
+        zrodlo = std::make_unique<ZrodloSygnalu>(demo.lewy.data(), demo.prawy.data(),
+                                                 std::min(demo.lewy.size(), demo.prawy.size()),
+                                                 demo.czestotliwosc);
+    } else {
+        auto plik = std::make_unique<WejscieWav>();
+        if (!plik->otworz(wejscie, blad, &ostrzezenia)) return false;
+        zrodlo = std::move(plik);
     }
-    const bool zapisane = std::fwrite(dane, 1, rozmiar, f) == rozmiar;
-    const bool zamkniete = std::fclose(f) == 0;
-    if (!zapisane || !zamkniete || std::rename(tymczasowy.c_str(), sciezka.c_str()) != 0) {
-        const int kod = errno;
-        blad = "nie można zapisać pliku \"" + sciezka + "\": " + powodBledu(kod);
-        std::remove(tymczasowy.c_str());
-        return false;
-    }
-    return true;
+    // The output is checked and its temporary file made before the work, so a bad destination fails at once.
+    const double fs = zrodlo->czestotliwosc();
+    const uint64_t ramki = ramkiWyniku(zrodlo->ramki(), fs, opcje.ogon);
+    WyjscieWav wynik;
+    if (!wynik.otworz(wyjscie, opcje.format, fs, ramki, blad, opcje.mono ? 1 : 2)) return false;
+    if (przedRenderem) przedRenderem(ramki, fs);
+    return renderuj(*zrodlo, opcje, wynik, blad, ostrzezenia, postep) && wynik.zakoncz(blad);
+}
+
+bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad) {
+    const size_t ramki = std::min(sygnal.lewy.size(), sygnal.prawy.size());
+    WyjscieWav wynik;
+    return wynik.otworz(sciezka, format, sygnal.czestotliwosc, ramki, blad, sygnal.mono ? 1 : 2) &&
+           (ramki == 0 || wynik.zapisz(sygnal.lewy.data(), sygnal.prawy.data(), ramki, blad)) &&
+           wynik.zakoncz(blad);
 }
 
 int uruchom(const std::vector<std::string>& argumenty) {
-    Opcje opcje;
-    std::string blad;
-    if (!parsujOpcje(argumenty, opcje, blad)) {
-        std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
-        return 1;
-    }
-    if (opcje.pomoc) {
-        std::fputs(tekstPomocy().c_str(), stdout);
-        return 0;
-    }
-
-    std::vector<std::string> ostrzezenia;
-    auto wypiszOstrzezenia = [&ostrzezenia] {
-        for (const std::string& o : ostrzezenia)
-            std::fprintf(stderr, "tembrio: ostrzeżenie: %s\n", o.c_str());
-        ostrzezenia.clear();
-    };
-    Sygnal wejscie;
-    if (opcje.demo)
-        wejscie = frazaDemo();
-    else if (!wczytajWejscie(opcje.wejscie, wejscie, blad, &ostrzezenia)) {
-        std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
-        return 1;
-    }
-    wypiszOstrzezenia();
-
-    // Fail on an unwritable output before the work, not after it.
-    {
-        const std::string proba = opcje.wyjscie + ".tmp-" + std::to_string(::getpid());
-        FILE* f = std::fopen(proba.c_str(), "wb");
-        if (f == nullptr) {
-            std::fprintf(stderr, "tembrio: błąd: nie można zapisać pliku \"%s\": %s\n", opcje.wyjscie.c_str(),
-                         powodBledu(errno).c_str());
+    try {
+        Opcje opcje;
+        std::string blad;
+        if (!parsujOpcje(argumenty, opcje, blad)) {
+            std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
             return 1;
         }
-        std::fclose(f);
-        std::remove(proba.c_str());
-    }
+        if (opcje.pomoc) {
+            std::fputs(tekstPomocy().c_str(), stdout);
+            return 0;
+        }
+        if (!opcje.katalogWyjsciowy.empty()) return uruchomWsadowo(opcje);
 
-    // A progress line on a terminal while a long render runs, gone before anything else is printed.
-    const double sekundyRazem = (double(std::min(wejscie.lewy.size(), wejscie.prawy.size())) +
-                                 double(std::llround(opcje.ogon * wejscie.czestotliwosc))) /
-                                wejscie.czestotliwosc;
-    WskaznikPostepu wskaznik(stderr, ::isatty(2) != 0, sekundyRazem);
-
-    Sygnal wyjscie;
-    const bool udane = renderuj(wejscie, opcje, wyjscie, blad, ostrzezenia,
-                                [&wskaznik](double ulamek) { wskaznik.pokaz(ulamek); });
-    wskaznik.wyczysc();
-    wypiszOstrzezenia();
-    if (!udane) {
-        std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
+        std::vector<std::string> ostrzezenia;
+        auto wypiszOstrzezenia = [&ostrzezenia] {
+            for (const std::string& o : ostrzezenia)
+                std::fprintf(stderr, "tembrio: ostrzeżenie: %s\n", o.c_str());
+            ostrzezenia.clear();
+        };
+        // A progress line on a terminal while a long render runs, gone before anything else is printed.
+        std::unique_ptr<WskaznikPostepu> wskaznik;
+        const bool udane = renderujPlik(
+            opcje.wejscie, opcje.wyjscie, opcje, blad, ostrzezenia,
+            [&wskaznik](uint64_t zrobione, uint64_t razem) {
+                wskaznik->pokaz(double(zrobione) / double(razem));
+            },
+            [&](uint64_t ramki, double fs) {
+                wypiszOstrzezenia();
+                wskaznik = std::make_unique<WskaznikPostepu>(stderr, ::isatty(2) != 0, double(ramki) / fs);
+            });
+        if (wskaznik) wskaznik->wyczysc();
+        wypiszOstrzezenia();
+        if (!udane) {
+            std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
+            return 1;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        std::fputs("tembrio: błąd: za mało pamięci\n", stderr);
         return 1;
     }
-    if (!zapiszWav(opcje.wyjscie, wyjscie, opcje.format, blad)) {
-        std::fprintf(stderr, "tembrio: błąd: %s\n", blad.c_str());
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace render

@@ -16,10 +16,13 @@ std::string czasNagrania(double sekundy) {
     return tekst;
 }
 
-std::string liniaPostepu(double ulamek, double sekundyRazem) {
+std::string liniaPostepu(double ulamek, double sekundyRazem, size_t gotowePliki, size_t wszystkiePliki) {
     const double u = std::isfinite(ulamek) ? std::clamp(ulamek, 0.0, 1.0) : 0.0;
-    return "Renderowanie: " + std::to_string(int(std::floor(u * 100.0))) + " % (" +
-           czasNagrania(u * sekundyRazem) + " z " + czasNagrania(sekundyRazem) + ")";
+    std::string linia = "Renderowanie: " + std::to_string(int(std::floor(u * 100.0))) + " % (" +
+                        czasNagrania(u * sekundyRazem) + " z " + czasNagrania(sekundyRazem) + ")";
+    if (wszystkiePliki > 1)
+        linia += ", pliki: " + std::to_string(gotowePliki) + " z " + std::to_string(wszystkiePliki);
+    return linia;
 }
 
 WskaznikPostepu::WskaznikPostepu(std::FILE* strumien, bool terminal, double sekundyRazem, Zegar zegar)
@@ -32,13 +35,13 @@ WskaznikPostepu::WskaznikPostepu(std::FILE* strumien, bool terminal, double seku
     start_ = zegar_();
 }
 
-void WskaznikPostepu::pokaz(double ulamek) {
+void WskaznikPostepu::pokaz(double ulamek, size_t gotowePliki, size_t wszystkiePliki) {
     if (!terminal_) return;
     const double teraz = zegar_();
     if (teraz - start_ < opoznienie) return;
     if (szerokoscLinii_ > 0 && teraz - ostatni_ < odstep) return;
     ostatni_ = teraz;
-    std::string linia = liniaPostepu(ulamek, sekundyRazem_);
+    std::string linia = liniaPostepu(ulamek, sekundyRazem_, gotowePliki, wszystkiePliki);
     const size_t szerokosc = linia.size(); // ASCII only
     if (szerokosc < szerokoscLinii_) linia.append(szerokoscLinii_ - szerokosc, ' ');
     szerokoscLinii_ = std::max(szerokoscLinii_, szerokosc);

@@ -12,8 +12,10 @@ namespace render {
 // Audio time as "m:ss", or "g:mm:ss" from an hour on; whole seconds, rounded down.
 std::string czasNagrania(double sekundy);
 
-// "Renderowanie: 42 % (1:23 z 3:17)" for the fraction done of a recording `sekundyRazem` long.
-std::string liniaPostepu(double ulamek, double sekundyRazem);
+// "Renderowanie: 42 % (1:23 z 3:17)" for the fraction done of a recording `sekundyRazem` long; for a
+// batch of several files, with the files done: "Renderowanie: 42 % (1:23 z 3:17), pliki: 3 z 10".
+std::string liniaPostepu(double ulamek, double sekundyRazem, size_t gotowePliki = 0,
+                         size_t wszystkiePliki = 1);
 
 class WskaznikPostepu {
   public:
@@ -26,8 +28,8 @@ class WskaznikPostepu {
     WskaznikPostepu(const WskaznikPostepu&) = delete;
     WskaznikPostepu& operator=(const WskaznikPostepu&) = delete;
 
-    // Reports the fraction done; rewrites the line when its time has come.
-    void pokaz(double ulamek);
+    // Reports the fraction done (and, in a batch, the files done); rewrites the line when its time has come.
+    void pokaz(double ulamek, size_t gotowePliki = 0, size_t wszystkiePliki = 1);
 
     // Erases the line if it is shown (before any other message, and at the end).
     void wyczysc();

@@ -1,5 +1,6 @@
 // tembrio: runs a WAV file through the Tembrio chain, exactly as the plug-in does in a host, or draws the
 // plug-in's editor window into a PNG (--okno).
+#include "PlikSystemowy.hpp"
 #include "RenderOkna.hpp"
 #include "Renderer.hpp"
 
@@ -7,9 +8,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> argumenty(argv + 1, argv + argc);
+    const std::vector<std::string> argumenty = render::argumentyProgramu(argc, argv);
     if (render::czyTrybOkna(argumenty)) return render::uruchomOkno(argumenty);
     for (const std::string& a : argumenty)
-        if (a == "-h" || a == "--pomoc") return render::uruchomOkno({a});
+        if (a == "-h" || a == "--help" || a == "--pomoc") return render::uruchomOkno({a});
     return render::uruchom(argumenty);
 }

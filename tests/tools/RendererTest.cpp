@@ -4,6 +4,7 @@
 
 #include "reverb/CzytnikWav.hpp"
 #include "tests/reverb/PomocnikWav.hpp"
+#include "tests/tools/PomocnikRenderera.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,19 @@ TEST(RendererOpcje, Poprawne) {
     EXPECT_EQ(o.zrodlo, "hall");
     EXPECT_EQ(o.ir, "/x.wav");
 
+    Opcje w;
+    ASSERT_TRUE(parsujOpcje({"-j", "4", "--ogon", "1", "--do", "wyniki", "a.wav", "k/b.wav", "-j3"}, w, blad))
+        << blad;
+    EXPECT_EQ(w.katalogWyjsciowy, "wyniki");
+    EXPECT_EQ(w.wejscia, (std::vector<std::string>{"a.wav", "k/b.wav"}));
+    EXPECT_EQ(w.watki, 3u);
+    EXPECT_EQ(w.ogon, 1.0);
+    EXPECT_EQ(o.watki, 0u) << "every core unless told";
+    EXPECT_FALSE(o.mono);
+    Opcje m;
+    ASSERT_TRUE(parsujOpcje({"--mono", "a.wav", "b.wav"}, m, blad)) << blad;
+    EXPECT_TRUE(m.mono);
+
     Opcje d;
     ASSERT_TRUE(parsujOpcje({"--demo", "wy.wav"}, d, blad));
     EXPECT_TRUE(d.demo);
@@ -141,6 +155,14 @@ TEST(RendererOpcje, BledyMowiaCoJestNieTak) {
         {{"a"}, "podaj plik wejściowy i plik wyjściowy"},
         {{"--demo"}, "z --demo"},
         {{"a", "b", "--ustaw"}, "wymaga wartości"},
+        {{"a", "b", "c"}, "podaj plik wejściowy i plik wyjściowy"},
+        {{"-j", "0", "--do", "k", "a"}, "-j oczekuje liczby plików od 1 do 1024, a dostało \"0\""},
+        {{"-j2x", "--do", "k", "a"}, "-j oczekuje liczby plików"},
+        {{"-j", "1025", "--do", "k", "a"}, "-j oczekuje"},
+        {{"--do", "k"}, "z --do podaj co najmniej jeden plik wejściowy"},
+        {{"--do", "k", "--demo"}, "--demo nie łączy się z --do"},
+        {{"--do", "", "a"}, "--do wymaga ścieżki katalogu"},
+        {{"a", "--do"}, "opcja --do wymaga wartości"},
     };
     for (const Przypadek& p : przypadki) {
         Opcje o;
@@ -324,6 +346,7 @@ TEST_F(Renderer, BledneWejsciaKonczaSieKodem1IBezPlikuWyjsciowego) {
     }
     // Nothing but the captured messages is left behind.
     EXPECT_FALSE(istnieje(wy + ".tmp-" + std::to_string(::getpid())));
+    EXPECT_TRUE(testy::plikiZaczynajaceSie(katalog, ".tembrio-").empty());
 }
 
 TEST_F(Renderer, NieudanyPlikPoglosuGraSerafeZOstrzezeniem) {
@@ -432,40 +455,47 @@ TEST_F(Renderer, PostepTylkoNaTerminalu) {
     ASSERT_EQ(uruchomZ(argumenty, &bledy), 0);
     EXPECT_EQ(bledy, "") << "not a terminal: nothing but messages";
 
-    const int glowny = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (glowny < 0 || ::grantpt(glowny) != 0 || ::unlockpt(glowny) != 0) GTEST_SKIP() << "no pseudo-terminal";
-    const int terminal = ::open(::ptsname(glowny), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(uruchomZBledamiDo(terminal, argumenty), 0);
-    const double sekundy = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The terminal passes the bytes on asynchronously: read until it has been quiet for a while.
-    std::string wyjscie;
-    pollfd czekaj = {glowny, POLLIN, 0};
-    char bufor[4096];
-    while (::poll(&czekaj, 1, 300) > 0) {
-        const ssize_t n = ::read(glowny, bufor, sizeof bufor);
-        if (n <= 0) break;
-        wyjscie.append(bufor, size_t(n));
-    }
-    ::close(terminal);
-    ::close(glowny);
+    testy::sprawdzLiniePostepu(argumenty, {" % (", " z 1:04)"});
+}
 
-    // The render is most of the run's time (the demo phrase and the file written are the rest): a run this
-    // long has rendered for longer than the delay.
-    if (sekundy > 1.2) {
-        EXPECT_FALSE(wyjscie.empty()) << sekundy << " s without a progress line";
+// --mono renders as the LV2 mono variant: the input's sides mixed to one, 0.5f * (L + R), feed both sides of
+// the chain, and the output is one channel, 0.5f * (l + r) of the chain's sides, written as a mono WAV that
+// reads back sample for sample.
+TEST_F(Renderer, MonoToSredniaStronWPlikuJednokanalowym) {
+    Sygnal we = krotkiSygnal(48000.0, 4000);
+    for (size_t i = 0; i < we.prawy.size(); ++i)
+        we.prawy[i] = 0.25f * we.lewy[(i * 7) % we.lewy.size()]; // sides apart
+    Opcje mono;
+    mono.mono = true;
+    mono.ogon = 0.1;
+    mono.zrodlo = "hall";
+    Sygnal wy;
+    std::string blad;
+    std::vector<std::string> ostrzezenia;
+    ASSERT_TRUE(renderuj(we, mono, wy, blad, ostrzezenia)) << blad;
+    EXPECT_TRUE(wy.mono);
+
+    Sygnal zmiksowane = we;
+    for (size_t i = 0; i < we.lewy.size(); ++i)
+        zmiksowane.lewy[i] = zmiksowane.prawy[i] = 0.5f * (we.lewy[i] + we.prawy[i]);
+    Opcje stereo = mono;
+    stereo.mono = false;
+    Sygnal strony;
+    ASSERT_TRUE(renderuj(zmiksowane, stereo, strony, blad, ostrzezenia)) << blad;
+    ASSERT_EQ(wy.lewy.size(), strony.lewy.size());
+    for (size_t i = 0; i < wy.lewy.size(); ++i) {
+        const float srednia = 0.5f * (strony.lewy[i] + strony.prawy[i]);
+        ASSERT_EQ(std::memcmp(&wy.lewy[i], &srednia, 4), 0) << i;
+        ASSERT_EQ(std::memcmp(&wy.prawy[i], &srednia, 4), 0) << i;
     }
-    if (!wyjscie.empty()) {
-        EXPECT_EQ(wyjscie.rfind("\rRenderowanie: ", 0), 0u) << wyjscie;
-        EXPECT_NE(wyjscie.find(" % ("), std::string::npos) << wyjscie;
-        EXPECT_NE(wyjscie.find(" z 1:04)"), std::string::npos) << wyjscie;
-        EXPECT_EQ(wyjscie.find('\n'), std::string::npos) << wyjscie;
-        // Erased at the end: the last line overwritten by as many spaces, the cursor back at its start.
-        const size_t ostatniaLinia = wyjscie.rfind("\rRenderowanie: ");
-        const size_t zmazanie = wyjscie.find('\r', ostatniaLinia + 1);
-        ASSERT_NE(zmazanie, std::string::npos) << wyjscie;
-        const size_t szerokosc = zmazanie - ostatniaLinia - 1;
-        EXPECT_EQ(wyjscie.substr(zmazanie), "\r" + std::string(szerokosc, ' ') + "\r");
-    }
+
+    const std::string plik = sciezka("mono-wy.wav");
+    ASSERT_TRUE(zapiszWav(plik, wy, FormatProbek::f32, blad)) << blad;
+    CzytnikWav::OpisDanych opis;
+    std::vector<float> l, r;
+    double fs = 0;
+    ASSERT_TRUE(CzytnikWav::wczytajPlik(plik.c_str(), l, r, fs, nullptr, &opis));
+    EXPECT_EQ(opis.kanaly, 1u);
+    EXPECT_EQ(l, wy.lewy);
+    EXPECT_EQ(r, wy.lewy);
 }

@@ -120,3 +120,27 @@ TEST(TestujLiczenie, OstatniaLiniaIKodWyjscia) {
         EXPECT_EQ(w.kod, p.kod);
     }
 }
+
+// The stages named on the command line, in their usual order whatever the order given; none names all; an
+// unknown one stops the script (status 2) with the list of stages.
+TEST(TestujLiczenie, WyborEtapow) {
+    const struct {
+        const char* argumenty;
+        const char* etapy; // the stages run, or the error's last line
+        int kod;
+    } przypadki[] = {
+        {"", "release asan tsan fuzz", 0},
+        {"release", "release", 0},
+        {"fuzz release", "release fuzz", 0},
+        {"tsan tsan", "tsan", 0},
+        {"relase", "testuj.sh: nieznany etap \"relase\" (do wyboru: release asan tsan fuzz)", 2},
+        {"release x", "testuj.sh: nieznany etap \"x\" (do wyboru: release asan tsan fuzz)", 2},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.argumenty);
+        const Wynik w =
+            wBashu(std::string("wybierz_etapy ") + p.argumenty + " || exit $?; echo \"${etapy[*]}\"");
+        EXPECT_EQ(w.ostatniaLinia, p.etapy);
+        EXPECT_EQ(w.kod, p.kod);
+    }
+}

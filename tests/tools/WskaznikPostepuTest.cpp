@@ -30,6 +30,7 @@ TEST(WskaznikPostepu, TekstLinii) {
     const struct {
         double ulamek, sekundyRazem;
         const char* linia;
+        size_t gotowe = 0, wszystkie = 1; // files of a batch
     } przypadki[] = {
         {0.42, 197.0, "Renderowanie: 42 % (1:22 z 3:17)"},
         {0.0, 0.0, "Renderowanie: 0 % (0:00 z 0:00)"},
@@ -39,9 +40,14 @@ TEST(WskaznikPostepu, TekstLinii) {
         {1.5, 10.0, "Renderowanie: 100 % (0:10 z 0:10)"},
         {-0.5, 10.0, "Renderowanie: 0 % (0:00 z 0:10)"},
         {std::numeric_limits<double>::quiet_NaN(), 10.0, "Renderowanie: 0 % (0:00 z 0:10)"},
+        // A batch names the files done; a single file does not.
+        {0.42, 197.0, "Renderowanie: 42 % (1:22 z 3:17), pliki: 3 z 10", 3, 10},
+        {0.0, 30.0, "Renderowanie: 0 % (0:00 z 0:30), pliki: 0 z 2", 0, 2},
+        {1.0, 30.0, "Renderowanie: 100 % (0:30 z 0:30)", 1, 1},
     };
     for (const auto& p : przypadki)
-        EXPECT_EQ(liniaPostepu(p.ulamek, p.sekundyRazem), p.linia) << p.ulamek << " " << p.sekundyRazem;
+        EXPECT_EQ(liniaPostepu(p.ulamek, p.sekundyRazem, p.gotowe, p.wszystkie), p.linia)
+            << p.ulamek << " " << p.sekundyRazem;
 }
 
 TEST(WskaznikPostepu, NaTerminaluRzadkoIZmazanaNaKoniec) {
