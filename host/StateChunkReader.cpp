@@ -8,10 +8,11 @@ namespace DISTRHO {
 
 StateChunkReader::Status StateChunkReader::feed(const uint8_t* data, size_t size) {
     size_t i = 0;
-    // The start of every piece counts as the start of a token, as does the byte after each NUL.
-    bool tokenStart = true;
     while (i < size) {
-        if (tokenStart && data[i] == 0xFE) return Status::Done;
+        // Only where a token really starts: a piece that begins inside a token (a long path split by the
+        // host's read size) goes on with that token, whatever its first byte.
+        if (atTokenStart_ && data[i] == 0xFE) return Status::Done;
+        atTokenStart_ = false;
         const void* const nul = std::memchr(data + i, 0, size - i);
         const size_t end = nul != nullptr ? size_t(static_cast<const uint8_t*>(nul) - data) : size;
         const char* const piece = reinterpret_cast<const char*>(data + i);
@@ -23,20 +24,30 @@ StateChunkReader::Status StateChunkReader::feed(const uint8_t* data, size_t size
         }
         if (nul == nullptr) return Status::NeedMore; // the token goes on in the next piece
         i = end + 1;
-        tokenStart = true;
+        atTokenStart_ = true;
         if (completeToken() == Status::Failed) return Status::Failed;
     }
     return Status::NeedMore;
 }
 
 StateChunkReader::Status StateChunkReader::completeToken() {
-    const bool stateBegin = key_ == "__dpf_state_begin__";
-    const bool parametersBegin = key_ == "__dpf_parameters_begin__";
-    if (stateBegin || parametersBegin || key_ == "__dpf_state_end__" || key_ == "__dpf_parameters_end__") {
+    // A section marker is one wherever it stands. In the place of a value it means that a value was cut in
+    // two (a path with a 0xFF byte, from a writer that did not refuse one): the pair before it is dropped
+    // and reading goes on in step, so the sections after it still load.
+    const std::string& token = fillingKey_ ? key_ : value_;
+    const bool stateBegin = token == "__dpf_state_begin__";
+    const bool parametersBegin = token == "__dpf_parameters_begin__";
+    const bool stateEnd = token == "__dpf_state_end__";
+    if (stateBegin || parametersBegin || stateEnd || token == "__dpf_parameters_end__") {
+        if (!fillingKey_) {
+            d_stderr("saved state: a section marker where the value of \"%s\" belongs; that pair is dropped",
+                     key_.c_str());
+            fillingKey_ = true;
+        }
         if (stateBegin || parametersBegin) {
             DISTRHO_SAFE_ASSERT_RETURN(queryingType == 'i' || queryingType == 'n', Status::Failed);
             queryingType = stateBegin ? 's' : 'p';
-        } else if (key_ == "__dpf_state_end__") {
+        } else if (stateEnd) {
             DISTRHO_SAFE_ASSERT_RETURN(queryingType == 's', Status::Failed);
             queryingType = 'n';
         } else {

@@ -25,7 +25,8 @@ class StateChunkReader {
     explicit StateChunkReader(Target& target) : target_(target) {}
 
     // Main thread. Scans the next bytes of the chunk. Done once the terminator 0xFE is met where a token
-    // starts (later bytes are not looked at); Failed for a section marker or program pair out of place.
+    // starts (later bytes are not looked at; a piece that begins inside a token does not start one);
+    // Failed for a section marker or program pair out of place.
     Status feed(const uint8_t* data, size_t size);
 
   private:
@@ -36,7 +37,8 @@ class StateChunkReader {
     std::string value_;
     bool valueSeen_ = false;
     bool fillingKey_ = true;
-    char queryingType = 'i'; // 'i' initial, 'n' between sections, 's' states, 'p' parameters, 'x' done
+    bool atTokenStart_ = true; // the next byte begins a token
+    char queryingType = 'i';   // 'i' initial, 'n' between sections, 's' states, 'p' parameters, 'x' done
 };
 
 } // namespace DISTRHO

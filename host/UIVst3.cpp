@@ -1,6 +1,7 @@
 #include "UIVst3.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "StateChunkWriter.hpp"
 #include "StateMessage.hpp"
 #include "Vst3ConnectionPoint.hpp"
 #include "Vst3Messages.hpp"
@@ -130,8 +131,10 @@ void UIVst3::setState(const char* key, const char* value) {
 
 bool UIVst3::requestStateFile(const char* key) {
     DISTRHO_SAFE_ASSERT_RETURN(window_ != nullptr, false);
-    // A choice sets the state, then tells the editor.
+    // A choice sets the state, then tells the editor; a path the saved state cannot hold (a Linux file
+    // name may have any byte) is refused here, so the editor keeps showing what the plug-in plays.
     return window_->requestStateFile(key, lastFolders_, [this](const char* stateKey, const char* path) {
+        if (!checkStorableState(stateKey, path)) return;
         setState(stateKey, path);
         exporter_.stateChanged(stateKey, path);
     });

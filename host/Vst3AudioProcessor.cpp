@@ -1,6 +1,7 @@
 #include "Vst3AudioProcessor.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Vst3Component.hpp"
 
 namespace DISTRHO {
@@ -17,7 +18,7 @@ v3::tresult Vst3AudioProcessor::queryInterface(const v3::TUID iid, void** obj) {
         *obj = static_cast<v3::IProcessContextRequirements*>(this);
         return V3_OK;
     }
-    return component_.queryInterface(iid, obj);
+    return component_.queryInterface(iid, obj); // guarded there
 }
 
 uint32_t Vst3AudioProcessor::addRef() {
@@ -54,18 +55,19 @@ uint32_t Vst3AudioProcessor::getLatencySamples() {
 v3::tresult Vst3AudioProcessor::setupProcessing(v3::ProcessSetup& setup) {
     Vst3ProcessorPart* const vst3 = component_.vst3.get();
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->setupProcessing(&setup);
+    return guardedCall("setupProcessing", v3::kOutOfMemory, [&] { return vst3->setupProcessing(&setup); });
 }
 
+// Possibly on the audio thread, like process: nothing is written to a stream here.
 v3::tresult Vst3AudioProcessor::setProcessing(v3::TBool state) {
     Vst3ProcessorPart* const vst3 = component_.vst3.get();
-    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->setActive(state != 0);
+    if (vst3 == nullptr) return v3::kNotInitialized;
+    return guardedAudioCall(v3::kOutOfMemory, [&] { return vst3->setProcessing(state != 0); });
 }
 
 v3::tresult Vst3AudioProcessor::process(v3::ProcessData& data) {
     Vst3ProcessorPart* const vst3 = component_.vst3.get();
-    DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    if (vst3 == nullptr) return v3::kNotInitialized;
     return vst3->process(&data);
 }
 

@@ -1,6 +1,7 @@
 #include "Vst3Component.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Vst3Factory.hpp"
 #include "Vst3Module.hpp"
 
@@ -21,6 +22,12 @@ Vst3Component::~Vst3Component() {
 
 v3::tresult Vst3Component::queryInterface(const v3::TUID iid, void** obj) {
     DISTRHO_SAFE_ASSERT_RETURN(obj != nullptr, v3::kInvalidArgument);
+    *obj = nullptr;
+    return guardedCall("queryInterface", v3::kOutOfMemory, [&] { return findInterface(iid, obj); });
+}
+
+// The sub-objects are made on their first request.
+v3::tresult Vst3Component::findInterface(const v3::TUID iid, void** obj) {
     if (v3::sameIid(iid, v3::iidFUnknown) || v3::sameIid(iid, v3::iidIPluginBase) ||
         v3::sameIid(iid, v3::iidIComponent)) {
         addRef();
@@ -50,17 +57,18 @@ uint32_t Vst3Component::addRef() {
 uint32_t Vst3Component::release() {
     const int32_t left = refs_.drop();
     if (left > 0) return uint32_t(left);
-    // Sub-objects still held by the host keep the component until the factory goes.
+    // Sub-objects still held by the host keep the component until the factory goes (or for ever, when the
+    // list of those cannot grow).
     if (processor_ != nullptr && processor_->references() > 0) {
         d_stderr("DPF warning: asked to delete component while audio processor still active (refcount %d)",
                  processor_->references());
-        Vst3Factory::deferDestruction(this);
+        guardedCall("release", [this] { Vst3Factory::deferDestruction(this); });
         return 0;
     }
     if (connection_ != nullptr && connection_->references() > 0) {
         d_stderr("DPF warning: asked to delete component while connection point still active (refcount %d)",
                  connection_->references());
-        Vst3Factory::deferDestruction(this);
+        guardedCall("release", [this] { Vst3Factory::deferDestruction(this); });
         return 0;
     }
     delete this;
@@ -73,8 +81,10 @@ v3::tresult Vst3Component::initialize(v3::FUnknown* context) {
         return v3::kInvalidArgument;
     }
     (void)context; // the processor sends no messages: it needs nothing from the host's context
-    vst3 = std::make_unique<Vst3ProcessorPart>();
-    return V3_OK;
+    return guardedCall("initialize", v3::kOutOfMemory, [this] {
+        vst3 = std::make_unique<Vst3ProcessorPart>();
+        return V3_OK;
+    });
 }
 
 v3::tresult Vst3Component::terminate() {
@@ -85,7 +95,7 @@ v3::tresult Vst3Component::terminate() {
 
 v3::tresult Vst3Component::received(Vst3ConnectionPoint&, v3::IMessage* message) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->notifyFromHostPeer(message);
+    return vst3->notifyFromHostPeer(message); // guarded by the connection point
 }
 
 v3::tresult Vst3Component::getControllerClassId(v3::TUID classId) {
@@ -120,17 +130,17 @@ v3::tresult Vst3Component::activateBus(v3::MediaType type, v3::BusDirection dir,
 
 v3::tresult Vst3Component::setActive(v3::TBool state) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->setActive(state != 0);
+    return guardedCall("setActive", v3::kOutOfMemory, [&] { return vst3->setActive(state != 0); });
 }
 
 v3::tresult Vst3Component::setState(v3::IBStream* state) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->setState(state);
+    return guardedCall("setState", v3::kOutOfMemory, [&] { return vst3->setState(state); });
 }
 
 v3::tresult Vst3Component::getState(v3::IBStream* state) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->getState(state);
+    return guardedCall("getState", v3::kOutOfMemory, [&] { return vst3->getState(state); });
 }
 
 } // namespace DISTRHO

@@ -39,6 +39,7 @@ class Vst3Component final : public v3::IComponent, private Vst3ConnectionPoint::
     std::unique_ptr<Vst3ProcessorPart> vst3;
 
   private:
+    v3::tresult findInterface(const v3::TUID iid, void** obj);
     v3::tresult received(Vst3ConnectionPoint& at, v3::IMessage* message) override;
 
     Vst3RefCount refs_{1};

@@ -1,6 +1,7 @@
 #include "Vst3ConnectionPoint.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 
 namespace DISTRHO {
 
@@ -25,13 +26,15 @@ v3::tresult Vst3ConnectionPoint::connect(v3::IConnectionPoint* other) {
     other->addRef();
     if (peer_ != nullptr) peer_->release();
     peer_ = other;
-    receiver_.connected(*this, other);
-    return V3_OK;
+    return guardedCall("connect", v3::kOutOfMemory, [&] {
+        receiver_.connected(*this, other);
+        return V3_OK;
+    });
 }
 
 v3::tresult Vst3ConnectionPoint::disconnect(v3::IConnectionPoint*) {
     if (peer_ == nullptr) return V3_OK;
-    receiver_.disconnecting(*this);
+    guardedCall("disconnect", [this] { receiver_.disconnecting(*this); });
     v3::IConnectionPoint* const peer = peer_;
     peer_ = nullptr;
     peer->release();
@@ -39,7 +42,7 @@ v3::tresult Vst3ConnectionPoint::disconnect(v3::IConnectionPoint*) {
 }
 
 v3::tresult Vst3ConnectionPoint::notify(v3::IMessage* message) {
-    return receiver_.received(*this, message);
+    return guardedCall("notify", v3::kOutOfMemory, [&] { return receiver_.received(*this, message); });
 }
 
 } // namespace DISTRHO

@@ -1,7 +1,9 @@
 #include "Vst3Controller.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Vst3Factory.hpp"
+#include "Vst3ProgramList.hpp"
 #include "Vst3View.hpp"
 
 #include <cstring>
@@ -29,9 +31,20 @@ v3::tresult Vst3Controller::queryInterface(const v3::TUID iid, void** obj) {
         *obj = static_cast<v3::IEditController*>(this);
         return V3_OK;
     }
+    if (v3::sameIid(iid, v3::iidIUnitInfo)) {
+        addRef();
+        *obj = static_cast<v3::IUnitInfo*>(&unitInfo_);
+        return V3_OK;
+    }
     if (v3::sameIid(iid, v3::iidIConnectionPoint)) {
         if (connection_ == nullptr)
-            connection_ = new Vst3ConnectionPoint(*this, static_cast<v3::IEditController*>(this));
+            connection_ = guardedCall("queryInterface", static_cast<Vst3ConnectionPoint*>(nullptr), [this] {
+                return new Vst3ConnectionPoint(*this, static_cast<v3::IEditController*>(this));
+            });
+        if (connection_ == nullptr) {
+            *obj = nullptr;
+            return v3::kOutOfMemory;
+        }
         connection_->addRef();
         *obj = static_cast<v3::IConnectionPoint*>(connection_);
         return V3_OK;
@@ -51,7 +64,7 @@ uint32_t Vst3Controller::release() {
         d_stderr("DPF warning: asked to delete controller while component connection point still active "
                  "(refcount %d)",
                  connection_->references());
-        Vst3Factory::deferDestruction(this);
+        guardedCall("release", [this] { Vst3Factory::deferDestruction(this); });
         return 0;
     }
     delete this;
@@ -70,11 +83,13 @@ v3::tresult Vst3Controller::initialize(v3::FUnknown* context) {
         hostApplication = nullptr;
     if (hostApplicationFromInitialize_ != nullptr) hostApplicationFromInitialize_->release();
     hostApplicationFromInitialize_ = hostApplication;
-    vst3 = std::make_unique<Vst3ControllerPart>(hostApplication != nullptr ? hostApplication
-                                                                           : hostApplicationFromFactory_);
-    if (connection_ != nullptr) vst3->setConnectionFromCompToCtrl(connection_->peer());
-    if (editorConnection_ != nullptr) vst3->setConnectionFromCtrlToView(editorConnection_->peer());
-    return V3_OK;
+    return guardedCall("initialize", v3::kOutOfMemory, [&] {
+        vst3 = std::make_unique<Vst3ControllerPart>(hostApplication != nullptr ? hostApplication
+                                                                               : hostApplicationFromFactory_);
+        if (connection_ != nullptr) vst3->setConnectionFromCompToCtrl(connection_->peer());
+        if (editorConnection_ != nullptr) vst3->setConnectionFromCtrlToView(editorConnection_->peer());
+        return V3_OK;
+    });
 }
 
 v3::tresult Vst3Controller::terminate() {
@@ -86,7 +101,7 @@ v3::tresult Vst3Controller::terminate() {
 
 v3::tresult Vst3Controller::setComponentState(v3::IBStream* state) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->setComponentState(state);
+    return guardedCall("setComponentState", v3::kOutOfMemory, [&] { return vst3->setComponentState(state); });
 }
 
 // The controller keeps no chunk of its own.
@@ -97,13 +112,18 @@ v3::tresult Vst3Controller::getState(v3::IBStream*) {
     return v3::kNotImplemented;
 }
 
+// The host's parameters: the table's (the two hidden ones and the plug-in's), then the program change.
 int32_t Vst3Controller::getParameterCount() {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0);
-    return int32_t(vst3->table().hostParameterCount());
+    return int32_t(vst3->table().hostParameterCount()) + 1;
 }
 
 v3::tresult Vst3Controller::getParameterInfo(int32_t paramIndex, v3::ParameterInfo& info) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
+    if (paramIndex == int32_t(kVst3ProgramParameterId)) {
+        vst3ProgramParameterInfo(info);
+        return V3_OK;
+    }
     return vst3->table().getParameterInfo(paramIndex, info);
 }
 
@@ -111,33 +131,48 @@ v3::tresult Vst3Controller::getParamStringByValue(v3::ParamID id, v3::ParamValue
                                                   v3::String128 string) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
     DISTRHO_SAFE_ASSERT_RETURN(string != nullptr, v3::kInvalidArgument);
+    if (id == kVst3ProgramParameterId) {
+        vst3ProgramText(valueNormalized, string);
+        return V3_OK;
+    }
     return vst3->table().getParamStringByValue(id, valueNormalized, string);
 }
 
 v3::tresult Vst3Controller::getParamValueByString(v3::ParamID id, v3::TChar* string,
                                                   v3::ParamValue& valueNormalized) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->table().getParamValueByString(id, string, valueNormalized);
+    if (id == kVst3ProgramParameterId) {
+        DISTRHO_SAFE_ASSERT_RETURN(string != nullptr, v3::kInvalidArgument);
+        valueNormalized = vst3ProgramFromText(string);
+        return V3_OK;
+    }
+    return guardedCall("getParamValueByString", v3::kOutOfMemory,
+                       [&] { return vst3->table().getParamValueByString(id, string, valueNormalized); });
 }
 
+// The program change's plain value is the program's number, 0…6.
 v3::ParamValue Vst3Controller::normalizedParamToPlain(v3::ParamID id, v3::ParamValue valueNormalized) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0.0);
+    if (id == kVst3ProgramParameterId) return vst3ProgramFromNormalized(valueNormalized);
     return vst3->table().normalizedToPlain(id, valueNormalized);
 }
 
 v3::ParamValue Vst3Controller::plainParamToNormalized(v3::ParamID id, v3::ParamValue plainValue) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0.0);
+    if (id == kVst3ProgramParameterId) return vst3ProgramPlainToNormalized(plainValue);
     return vst3->table().plainToNormalized(id, plainValue);
 }
 
 v3::ParamValue Vst3Controller::getParamNormalized(v3::ParamID id) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, 0.0);
+    if (id == kVst3ProgramParameterId) return vst3->programNormalized();
     return vst3->table().getParamNormalized(id);
 }
 
 v3::tresult Vst3Controller::setParamNormalized(v3::ParamID id, v3::ParamValue value) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, v3::kNotInitialized);
-    return vst3->setParamNormalized(id, value);
+    return guardedCall("setParamNormalized", v3::kOutOfMemory,
+                       [&] { return vst3->setParamNormalized(id, value); });
 }
 
 v3::tresult Vst3Controller::setComponentHandler(v3::IComponentHandler* handler) {
@@ -148,9 +183,11 @@ v3::tresult Vst3Controller::setComponentHandler(v3::IComponentHandler* handler) 
 void* Vst3Controller::createView(v3::FIDString name) {
     DISTRHO_SAFE_ASSERT_RETURN(vst3 != nullptr, nullptr);
     if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
-    auto* const view = new Vst3View(*this);
-    connectEditor(&view->connectionPoint());
-    return static_cast<v3::IPlugView*>(view);
+    return guardedCall("createView", static_cast<void*>(nullptr), [this] {
+        auto view = std::make_unique<Vst3View>(*this);
+        if (connectEditor(&view->connectionPoint()) != V3_OK) return static_cast<void*>(nullptr);
+        return static_cast<void*>(static_cast<v3::IPlugView*>(view.release()));
+    });
 }
 
 v3::tresult Vst3Controller::connectEditor(v3::IConnectionPoint* editorPoint) {

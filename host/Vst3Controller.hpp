@@ -1,11 +1,12 @@
 // The edit controller of a plug-in instance: the host's calls on the controller part, its connection point
-// towards the component, and the editor view with the controller's point towards it. Threads: main
-// thread; reference counting on any thread.
+// towards the component, the editor view with the controller's point towards it, and the unit information
+// with the program list of the styles. Threads: main thread; reference counting on any thread.
 #pragma once
 
 #include "Vst3ConnectionPoint.hpp"
 #include "Vst3ControllerPart.hpp"
 #include "Vst3RefCount.hpp"
+#include "Vst3UnitInfo.hpp"
 #include "vst3/Vst3Interfaces.hpp"
 
 #include <map>
@@ -69,6 +70,7 @@ class Vst3Controller final : public v3::IEditController, private Vst3ConnectionP
     // The point towards the editor: made by connectEditor, destroyed by disconnectEditor (main thread).
     Vst3ConnectionPoint* editorConnection_ = nullptr;
     v3::IConnectionPoint* editorPoint_ = nullptr; // referenced while connected
+    Vst3UnitInfo unitInfo_{*this};                // IUnitInfo, counted as the controller
     std::map<std::string, std::string> editorFolders_;
 };
 

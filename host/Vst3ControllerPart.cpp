@@ -3,6 +3,7 @@
 #include "ConsoleOutput.hpp"
 #include "StateMessage.hpp"
 #include "Vst3Messages.hpp"
+#include "Vst3ProgramList.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -56,11 +57,47 @@ v3::tresult Vst3ControllerPart::setParamNormalized(uint32_t rindex, double norma
         plugin().setSampleRate(plain, true);
         return V3_OK;
     }
+    if (rindex == kVst3ProgramParameterId) return selectProgram(normalized);
     const uint32_t index = rindex - kVst3InternalParameterCount;
     DISTRHO_SAFE_ASSERT_UINT2_RETURN(index < fTable.parameterCount(), index, fTable.parameterCount(),
                                      v3::kInvalidArgument);
     if (fTable.setNormalized(rindex, normalized)) fEditorMarks[rindex] = true;
     return V3_OK;
+}
+
+// A program chosen by the host applies its style as the editor's style list does: each of the parameters
+// 0…21 that differs from the style by more than 0.001 becomes the style's value and reaches the host as one
+// complete edit (so the processor, automation and the host's controls follow); then the state
+// "poglos_zrodlo" is set here and sent to the processor. The output controls and "poglos_wav" are left
+// alone. An open editor gets the values at its next "idle" and the source at once.
+v3::tresult Vst3ControllerPart::selectProgram(double normalized) {
+    const int32_t program = vst3ProgramFromNormalized(normalized);
+    fProgramNormalized = vst3ProgramToNormalized(program);
+    const Styl& styl = style[program];
+    v3::tresult result = V3_OK;
+    for (uint32_t i = 0; i < liczbaWartosciStylu; ++i) {
+        const uint32_t rindex = kVst3InternalParameterCount + i;
+        const float value = styl.wartosci[i];
+        if (std::fabs(fTable.cachedValue(rindex) - value) <= 0.001f) continue;
+        fTable.setPlainFromEditor(rindex, value);
+        if (fConnectedToUI) fEditorMarks[rindex] = true;
+        if (fComponentHandler == nullptr) continue;
+        fComponentHandler->beginEdit(rindex);
+        const v3::tresult res =
+            fComponentHandler->performEdit(rindex, fTable.plainToNormalized(rindex, value));
+        fComponentHandler->endEdit(rindex);
+        if (res != V3_OK) result = res;
+    }
+    const std::string key = "poglos_zrodlo", value = styl.zrodlo;
+    fTable.applyState(key, value);
+    if (fConnectionFromCompToCtrl != nullptr) {
+        const v3::tresult res =
+            sendStateMessage(fHostApplication, fConnectionFromCompToCtrl, kTargetController, key, value);
+        if (res != V3_OK) result = res;
+    }
+    if (fConnectedToUI)
+        sendStateMessage(fHostApplication, fConnectionFromCtrlToView, kTargetEditor, key, value);
+    return result;
 }
 
 v3::tresult Vst3ControllerPart::setComponentHandler(v3::IComponentHandler* handler) {
@@ -142,7 +179,8 @@ v3::tresult Vst3ControllerPart::handleEditorMessage(const char* msgid, v3::IAttr
         std::string key, value;
         const v3::tresult result = readStateMessage(attrs, key, value);
         if (result != V3_OK) return result;
-        fTable.applyState(key, value);
+        // A value refused here would be refused by the processor as well: it goes no further.
+        if (!fTable.applyState(key, value)) return v3::kInvalidArgument;
         return fConnectionFromCompToCtrl->notify(message);
     }
 

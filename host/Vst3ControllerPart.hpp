@@ -1,6 +1,7 @@
 // The controller part of a plug-in instance: a second plug-in object that mirrors the values for the host
 // and the editor, the editor marks (values to send at the editor's next "idle"), the component handler
-// for edits, and the controller's side of the exchange with the editor. Threads: main thread only.
+// for edits, the controller's side of the exchange with the editor, and the styles chosen through the host's
+// program change. Threads: main thread only.
 #pragma once
 
 #include "Vst3ParameterTable.hpp"
@@ -25,6 +26,8 @@ class Vst3ControllerPart final : private Vst3ParameterTable::ChunkListener {
     // The chunk the host gives the controller (its component's state).
     v3::tresult setComponentState(v3::IBStream* stream);
     v3::tresult setParamNormalized(uint32_t rindex, double normalized);
+    // The program-change parameter's value: the program last chosen (0 at first).
+    double programNormalized() const noexcept { return fProgramNormalized; }
     v3::tresult setComponentHandler(v3::IComponentHandler* handler);
 
     // Connections: the host's peer of our host connection point, and the editor's own point.
@@ -41,6 +44,7 @@ class Vst3ControllerPart final : private Vst3ParameterTable::ChunkListener {
     void chunkStateRead(const std::string& key, const std::string& value) override;
     v3::tresult handleEditorMessage(const char* msgid, v3::IAttributeList* attrs, v3::IMessage* message);
     v3::tresult handleParameterMessage(bool isEdit, v3::IAttributeList* attrs);
+    v3::tresult selectProgram(double normalized);
     void sendParameterToEditor(uint32_t rindex);
     void sendReadyToEditor();
 
@@ -52,6 +56,7 @@ class Vst3ControllerPart final : private Vst3ParameterTable::ChunkListener {
     v3::IConnectionPoint* fConnectionFromCompToCtrl = nullptr; // borrowed: the connection point holds it
     v3::IConnectionPoint* fConnectionFromCtrlToView = nullptr; // borrowed: the editor point holds it
     bool fConnectedToUI = false;
+    double fProgramNormalized = 0.0;
 };
 
 } // namespace DISTRHO

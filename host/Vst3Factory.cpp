@@ -1,6 +1,7 @@
 #include "Vst3Factory.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Utf16Text.hpp"
 #include "Vst3Component.hpp"
 #include "Vst3Controller.hpp"
@@ -112,7 +113,10 @@ v3::tresult Vst3Factory::getClassInfo2(int32_t index, v3::PClassInfo2* info) {
     info->classFlags = 1; // distributable
     copyText(info->subCategories, Vst3Module::kSubcategories, sizeof(info->subCategories));
     copyText(info->vendor, pluginMaker(), sizeof(info->vendor));
-    copyText(info->version, Vst3Module::versionText().c_str(), sizeof(info->version));
+    const bool versionKnown = guardedCall("getClassInfo2", [info] {
+        copyText(info->version, Vst3Module::versionText().c_str(), sizeof(info->version));
+    });
+    if (!versionKnown) return v3::kOutOfMemory;
     copyText(info->sdkVersion, Vst3Module::kSdkVersion, sizeof(info->sdkVersion));
     return V3_OK;
 }
@@ -148,12 +152,15 @@ v3::tresult Vst3Factory::createInstance(v3::FIDString cid, v3::FIDString iid, vo
     v3::tresult result = v3::kNoInterface;
     if (cid != nullptr && std::memcmp(cid, Vst3Module::processorClassId(), 16) == 0 &&
         (unknown || v3::sameIid(iid, v3::iidIComponent))) {
-        *obj = static_cast<v3::IComponent*>(new Vst3Component(hostApplication));
-        result = V3_OK;
+        *obj = guardedCall("createInstance", static_cast<v3::IComponent*>(nullptr),
+                           [&] { return static_cast<v3::IComponent*>(new Vst3Component(hostApplication)); });
+        result = *obj != nullptr ? V3_OK : v3::kOutOfMemory;
     } else if (cid != nullptr && std::memcmp(cid, Vst3Module::controllerClassId(), 16) == 0 &&
                (unknown || v3::sameIid(iid, v3::iidIEditController))) {
-        *obj = static_cast<v3::IEditController*>(new Vst3Controller(hostApplication));
-        result = V3_OK;
+        *obj = guardedCall("createInstance", static_cast<v3::IEditController*>(nullptr), [&] {
+            return static_cast<v3::IEditController*>(new Vst3Controller(hostApplication));
+        });
+        result = *obj != nullptr ? V3_OK : v3::kOutOfMemory;
     }
     if (hostApplication != nullptr) hostApplication->release(); // the new object keeps its own reference
     return result;

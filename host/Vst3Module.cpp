@@ -63,9 +63,10 @@ std::string Vst3Module::bundlePathFromModulePath(const char* modulePath, char se
     return "error";
 }
 
+// Counted only once prepared: an init that throws (out of memory) wants no exit.
 void Vst3Module::init(const char* modulePath, char separator) {
-    ++sInitCount;
     prepare(modulePath, separator);
+    ++sInitCount;
 }
 
 void Vst3Module::prepare(const char* modulePath, char separator) {
@@ -73,8 +74,10 @@ void Vst3Module::prepare(const char* modulePath, char separator) {
         sBundlePath = new std::string(bundlePathFromModulePath(modulePath, separator));
     if (sDescription == nullptr) {
         Vst3ParameterTable::setCreationDefaults(44100.0, 512);
+        struct ClearDefaults {
+            ~ClearDefaults() { Vst3ParameterTable::clearCreationDefaults(); }
+        } clearDefaults; // also when the object cannot be made
         sDescription = new PluginExporter(44100.0, 512);
-        Vst3ParameterTable::clearCreationDefaults();
         const uint32_t uniqueId = uint32_t(sDescription->getUniqueId());
         putWord(classIds().processor + 8, uniqueId);
         putWord(classIds().controller + 8, uniqueId);

@@ -98,10 +98,13 @@ double Vst3ParameterTable::normalizedToPlain(uint32_t rindex, double normalized)
     return value;
 }
 
+// Writes nothing to any stream: it runs on the audio thread. A host value outside 0…1 is brought into it, a
+// NaN or an unknown id is ignored.
 bool Vst3ParameterTable::setNormalized(uint32_t rindex, double normalized) {
-    DISTRHO_SAFE_ASSERT_RETURN(normalized >= 0.0 && normalized <= 1.0, false);
+    if (std::isnan(normalized)) return false;
+    normalized = std::fmin(std::fmax(normalized, 0.0), 1.0);
     const uint32_t index = rindex - kVst3InternalParameterCount;
-    DISTRHO_SAFE_ASSERT_UINT2_RETURN(index < fParameterCount, index, fParameterCount, false);
+    if (rindex < kVst3InternalParameterCount || index >= fParameterCount) return false;
     const ParameterRanges& ranges = fPlugin.getParameterRanges(index);
     const uint32_t hints = fPlugin.getParameterHints(index);
     const float plain = float(normalizedToPlain(rindex, normalized));
@@ -215,9 +218,14 @@ double Vst3ParameterTable::getParamNormalized(uint32_t rindex) const {
 // ---------------------------------------------------------------------------------------------------------
 // States and the saved chunk
 
-void Vst3ParameterTable::applyState(const std::string& key, const std::string& value) {
+bool Vst3ParameterTable::applyState(const std::string& key, const std::string& value) {
+    const bool kept = fPlugin.hasState(key.c_str());
+    // A value the saved chunk could not give back is refused whole: the plug-in object keeps its previous
+    // one too, so what plays is what the host's project brings back.
+    if (kept && !checkStorableState(key, value)) return false;
     if (!key.empty()) fPlugin.setState(key.c_str(), value.c_str());
-    if (fPlugin.hasState(key.c_str())) fStateMap[key] = value;
+    if (kept) fStateMap[key] = value;
+    return true;
 }
 
 v3::tresult Vst3ParameterTable::receiveHostStateMessage(v3::IMessage* message) {
@@ -234,8 +242,8 @@ v3::tresult Vst3ParameterTable::receiveHostStateMessage(v3::IMessage* message) {
     if (std::strcmp(msgid, "state-set") == 0) {
         std::string key, value;
         const v3::tresult result = readStateMessage(attrs, key, value);
-        if (result == V3_OK) applyState(key, value);
-        return result;
+        if (result != V3_OK) return result;
+        return applyState(key, value) ? V3_OK : v3::kInvalidArgument;
     }
     d_stderr("comp2ctrl_notify received unknown msg '%s'", msgid);
     return v3::kNotImplemented;
@@ -298,7 +306,7 @@ v3::tresult Vst3ParameterTable::readChunk(v3::IBStream* stream, ChunkListener& l
 }
 
 void Vst3ParameterTable::chunkState(const std::string& key, const std::string& value) {
-    if (!fPlugin.hasState(key.c_str())) return;
+    if (!fPlugin.hasState(key.c_str()) || !checkStorableState(key, value)) return;
     fStateMap[key] = value;
     fPlugin.setState(key.c_str(), value.c_str());
     fChunkListener->chunkStateRead(key, value);

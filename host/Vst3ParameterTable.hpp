@@ -53,7 +53,8 @@ class Vst3ParameterTable : private StateChunkReader::Target {
     double plainToNormalized(uint32_t rindex, double plain) const;
     double normalizedToPlain(uint32_t rindex, double normalized) const;
     // Main thread, or the audio thread inside process. A host value for id 2 + i: after the change test,
-    // the cache and the plug-in object take it; true when it changed.
+    // the cache and the plug-in object take it; true when it changed. Quiet: a value outside 0…1 is clamped,
+    // a NaN or another id is ignored.
     bool setNormalized(uint32_t rindex, double normalized);
     // Main thread. A value set by the editor: plain, into the cache and the plug-in object as it is.
     void setPlainFromEditor(uint32_t rindex, float value);
@@ -65,8 +66,9 @@ class Vst3ParameterTable : private StateChunkReader::Target {
     double getParamNormalized(uint32_t rindex) const;
 
     // Main thread. A state for the plug-in object (key not empty), kept in the map when it is one of the
-    // plug-in's states.
-    void applyState(const std::string& key, const std::string& value);
+    // plug-in's states. False, with nothing changed, for a value of one of them that the saved chunk cannot
+    // hold (checkStorableState).
+    bool applyState(const std::string& key, const std::string& value);
     // Main thread. A "state-set" message from the host's peer point: target 1, then applied.
     v3::tresult receiveHostStateMessage(v3::IMessage* message);
 

@@ -29,12 +29,13 @@ class Vst3ProcessorPart final : private Vst3ParameterTable::ChunkListener {
     // Main thread, except where marked.
     v3::tresult getBusInfo(v3::MediaType type, v3::BusDirection dir, int32_t index, v3::BusInfo& info) const;
     v3::tresult activateBus(v3::MediaType type, v3::BusDirection dir, int32_t index, bool state);
-    v3::tresult setActive(bool active); // main thread, or the audio thread through setProcessing
+    v3::tresult setActive(bool active);         // main thread
+    v3::tresult setProcessing(bool processing); // main thread or audio thread; throws only when activating
     v3::tresult setBusArrangements(const v3::SpeakerArrangement* inputs, int32_t numIns,
                                    const v3::SpeakerArrangement* outputs, int32_t numOuts);
     v3::tresult getBusArrangement(v3::BusDirection dir, int32_t index, v3::SpeakerArrangement& arr) const;
     v3::tresult setupProcessing(const v3::ProcessSetup* setup);
-    v3::tresult process(v3::ProcessData* data); // audio thread
+    v3::tresult process(v3::ProcessData* data); // audio thread; throws nothing
 
     // Main thread. A message from the host's peer point (only "state-set", target 1).
     v3::tresult notifyFromHostPeer(v3::IMessage* message) { return fTable.receiveHostStateMessage(message); }
@@ -48,8 +49,12 @@ class Vst3ProcessorPart final : private Vst3ParameterTable::ChunkListener {
     std::vector<std::atomic<bool>> fHostMarks; // by host id: report to the host after the next block
     bool fEnabledInputs[2] = {true, true};
     bool fEnabledOutputs[2] = {true, true};
-    std::vector<float> fSilence; // fed to a disabled or missing input channel
-    std::vector<float> fSink;    // written by a disabled or missing output channel
+    // A host proposed a mono input bus (feeding both sides of the chain) and a mono output bus (the mean of
+    // the two sides, 0.5f * (l + r)). Set while not processing.
+    bool fMonoInput = false, fMonoOutput = false;
+    std::vector<float> fMonoSides[2]; // the chain's two sides before their mean (set up with the block size)
+    std::vector<float> fSilence;      // fed to a disabled or missing input channel
+    std::vector<float> fSink;         // written by a disabled or missing output channel
     uint32_t fBufferSize = 0;
 };
 

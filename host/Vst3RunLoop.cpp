@@ -1,5 +1,6 @@
 #include "Vst3RunLoop.hpp"
 
+#include "ExceptionGuard.hpp"
 #include "Vst3RefCount.hpp"
 
 namespace DISTRHO {
@@ -30,7 +31,7 @@ template <class Interface> class CallbackHandler : public Interface {
   protected:
     virtual const v3::Iid& ownIid() const = 0;
     void call() {
-        if (callback_) callback_();
+        if (callback_) guardedCall("run loop", [this] { callback_(); });
     }
 
   private:

@@ -1,6 +1,7 @@
 #include "Vst3View.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Vst3Controller.hpp"
 #include "Vst3Factory.hpp"
 #include "Vst3RunLoop.hpp"
@@ -120,7 +121,7 @@ uint32_t Vst3View::release() {
 void Vst3View::deferDestruction() {
     if (deferred_) return; // a host that took the view up again and let it go once more
     deferred_ = true;
-    Vst3Factory::deferDestruction(this);
+    guardedCall("release", [this] { Vst3Factory::deferDestruction(this); }); // else kept for ever
 }
 
 v3::tresult Vst3View::isPlatformTypeSupported(v3::FIDString type) {
@@ -141,7 +142,15 @@ double Vst3View::chooseScaleFactor(double hostScale, const char* environment, do
     return saneScaleFactor(monitorScale);
 }
 
+// An editor that cannot be made (out of memory) leaves nothing behind.
 v3::tresult Vst3View::attached(void* parent, v3::FIDString type) {
+    const v3::tresult result =
+        guardedCall("attached", v3::kOutOfMemory, [&] { return attach(parent, type); });
+    if (result == v3::kOutOfMemory) destroyEditor();
+    return result;
+}
+
+v3::tresult Vst3View::attach(void* parent, v3::FIDString type) {
     if (isPlatformTypeSupported(type) != V3_OK) return v3::kNotImplemented;
     DISTRHO_SAFE_ASSERT_RETURN(editor_ == nullptr, v3::kInvalidArgument);
     DISTRHO_SAFE_ASSERT_RETURN(parent != nullptr, v3::kInvalidArgument);
@@ -183,7 +192,8 @@ v3::tresult Vst3View::removed() {
 }
 
 void Vst3View::destroyEditor() {
-    if (editor_ != nullptr) editor_->close(); // the window and its tick first, then "close"
+    // The window and its tick first, then "close"; the editor goes even when that fails.
+    if (editor_ != nullptr) guardedCall("removed", [this] { editor_->close(); });
     editor_.reset();
     runLoop_.reset();
 }

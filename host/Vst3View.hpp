@@ -57,6 +57,7 @@ class Vst3View final : public v3::IPlugView, private Vst3ConnectionPoint::Receiv
 
     v3::tresult received(Vst3ConnectionPoint& at, v3::IMessage* message) override;
     void disconnecting(Vst3ConnectionPoint& at) override;
+    v3::tresult attach(void* parent, v3::FIDString type);
     void destroyEditor();
     void deferDestruction();
 

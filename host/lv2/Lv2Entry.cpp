@@ -1,7 +1,9 @@
 // The module's one export, lv2_descriptor, and the C entry points behind it. Every other symbol stays inside
 // the module (Tembrio_dsp.map).
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Lv2PluginInstance.hpp"
+#include "Lv2Ports.hpp"
 
 #include <lv2/core/lv2.h>
 
@@ -18,13 +20,17 @@ const char* pluginUri() {
     static const std::string uri = DISTRHO::PluginExporter(44100.0, 512).getHomePage();
     return uri.c_str();
 }
+const char* monoUri() {
+    static const std::string uri = DISTRHO::lv2MonoUri(DISTRHO::PluginExporter(44100.0, 512));
+    return uri.c_str();
+}
 
 Lv2PluginInstance* instanceOf(LV2_Handle handle) {
     return static_cast<Lv2PluginInstance*>(handle);
 }
 
 // Main thread.
-LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
+LV2_Handle instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char*,
                        const LV2_Feature* const* features) {
     const LV2_URID_Map* map = nullptr;
     const LV2_Worker_Schedule* schedule = nullptr;
@@ -35,7 +41,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
             schedule = static_cast<const LV2_Worker_Schedule*>((*features)->data);
     }
     DISTRHO_SAFE_ASSERT_RETURN(sampleRate > 0.0, nullptr);
-    return new Lv2PluginInstance(sampleRate, map, schedule);
+    return DISTRHO::guardedCall("instantiate", LV2_Handle(nullptr), [&] {
+        const bool mono = descriptor != nullptr && descriptor->URI == monoUri();
+        return LV2_Handle(new Lv2PluginInstance(sampleRate, map, schedule, mono));
+    });
 }
 
 // Audio thread, or main thread outside run().
@@ -45,7 +54,7 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
 
 // Main thread.
 void activate(LV2_Handle handle) {
-    instanceOf(handle)->activate();
+    DISTRHO::guardedCall("activate", [handle] { instanceOf(handle)->activate(); });
 }
 
 // Audio thread.
@@ -66,19 +75,22 @@ void cleanup(LV2_Handle handle) {
 // Any non-audio thread.
 LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
                            uint32_t, const LV2_Feature* const* features) {
-    return instanceOf(handle)->save(store, state, features);
+    return DISTRHO::guardedCall("save", LV2_STATE_ERR_UNKNOWN,
+                                [&] { return instanceOf(handle)->save(store, state, features); });
 }
 
 // Main thread.
 LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
                               uint32_t, const LV2_Feature* const* features) {
-    return instanceOf(handle)->restore(retrieve, state, features);
+    return DISTRHO::guardedCall("restore", LV2_STATE_ERR_UNKNOWN,
+                                [&] { return instanceOf(handle)->restore(retrieve, state, features); });
 }
 
 // The host's worker thread.
 LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle,
                        uint32_t size, const void* data) {
-    return instanceOf(handle)->work(size, data);
+    return DISTRHO::guardedCall("work", LV2_WORKER_ERR_UNKNOWN,
+                                [&] { return instanceOf(handle)->work(size, data); });
 }
 
 // Audio thread: the worker sends no responses.
@@ -99,7 +111,12 @@ const void* extensionData(const char* uri) {
 
 // Discovery: any thread.
 extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    static const LV2_Descriptor descriptor = {pluginUri(), instantiate, connectPort, activate,
-                                              run,         deactivate,  cleanup,     extensionData};
-    return index == 0 ? &descriptor : nullptr;
+    if (index > 1) return nullptr;
+    return DISTRHO::guardedCall("lv2_descriptor", static_cast<const LV2_Descriptor*>(nullptr), [index] {
+        // 0: the stereo plug-in; 1: its mono variant.
+        static const LV2_Descriptor descriptors[2] = {
+            {pluginUri(), instantiate, connectPort, activate, run, deactivate, cleanup, extensionData},
+            {monoUri(), instantiate, connectPort, activate, run, deactivate, cleanup, extensionData}};
+        return &descriptors[index];
+    });
 }

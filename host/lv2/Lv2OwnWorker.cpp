@@ -1,12 +1,22 @@
 #include "Lv2OwnWorker.hpp"
 
+#include "ExceptionGuard.hpp"
+
+#include <algorithm>
 #include <cstring>
 
 namespace DISTRHO {
 
-Lv2OwnWorker::Lv2OwnWorker(uint32_t slots, uint32_t maxSize, Callback callback)
-    : fSlots(slots), fMaxSize(maxSize), fCallback(std::move(callback)),
-      fRing(size_t(slots) * (4 + size_t(maxSize))) {
+namespace {
+
+constexpr size_t kHeader = 8; // the message's size, then its posting number
+
+} // namespace
+
+Lv2OwnWorker::Lv2OwnWorker(uint32_t keys, uint32_t maxSize, Callback callback)
+    : fMaxSize(maxSize), fCallback(std::move(callback)), fSlots(new Slot[keys]), fTaken(new Taken[keys]), fKeys(keys) {
+    for (uint32_t k = 0; k < fKeys; ++k)
+        fSlots[k].buffers.assign(3 * (kHeader + size_t(fMaxSize)), 0);
     sem_init(&fWake, 0, 0);
     fThread = std::thread([this] { loop(); });
 }
@@ -18,30 +28,54 @@ Lv2OwnWorker::~Lv2OwnWorker() {
     sem_destroy(&fWake);
 }
 
-bool Lv2OwnWorker::post(const void* data, uint32_t size) noexcept {
-    const uint32_t written = fWritten.load(std::memory_order_relaxed);
-    if (size > fMaxSize || written - fRead.load(std::memory_order_acquire) >= fSlots) return false;
-    uint8_t* const slot = &fRing[size_t(written % fSlots) * (4 + size_t(fMaxSize))];
-    std::memcpy(slot, &size, 4);
-    if (size > 0) std::memcpy(slot + 4, data, size);
-    fWritten.store(written + 1, std::memory_order_release);
+uint8_t* Lv2OwnWorker::buffer(Slot& slot, uint32_t index) const noexcept {
+    return slot.buffers.data() + size_t(index) * (kHeader + size_t(fMaxSize));
+}
+
+bool Lv2OwnWorker::post(uint32_t key, const void* data, uint32_t size) noexcept {
+    if (key >= fKeys || size > fMaxSize) return false;
+    Slot& slot = fSlots[key];
+    uint8_t* const b = buffer(slot, slot.back);
+    const uint32_t header[2] = {size, fPosted++};
+    std::memcpy(b, header, kHeader);
+    if (size > 0) std::memcpy(b + kHeader, data, size);
+    // Release: the bytes above are the worker's once it takes this buffer. A message it had not taken yet
+    // comes back as the audio thread's next buffer: replaced.
+    slot.back = slot.middle.exchange(slot.back | kNew, std::memory_order_acq_rel) & ~kNew;
     sem_post(&fWake);
     return true;
 }
 
 // Worker thread.
-void Lv2OwnWorker::loop() {
+void Lv2OwnWorker::loop() noexcept {
+    Taken* const taken = fTaken.get();
     for (;;) {
         while (sem_wait(&fWake) != 0) {
         }
         if (fStop.load()) return;
-        const uint32_t read = fRead.load(std::memory_order_relaxed);
-        if (read == fWritten.load(std::memory_order_acquire)) continue;
-        const uint8_t* const slot = &fRing[size_t(read % fSlots) * (4 + size_t(fMaxSize))];
-        uint32_t size;
-        std::memcpy(&size, slot, 4);
-        fCallback(slot + 4, size);
-        fRead.store(read + 1, std::memory_order_release);
+        uint32_t count = 0;
+        for (uint32_t k = 0; k < fKeys; ++k) {
+            Slot& slot = fSlots[k];
+            if ((slot.middle.load(std::memory_order_relaxed) & kNew) == 0) continue;
+            slot.front = slot.middle.exchange(slot.front, std::memory_order_acq_rel) & ~kNew;
+            uint32_t header[2];
+            std::memcpy(header, buffer(slot, slot.front), kHeader);
+            taken[count++] = {header[1], k};
+        }
+        // In posting order (numbers taken as distances from one of them, so their wrapping does not matter).
+        if (count == 0) continue;
+        const uint32_t base = taken[0].number;
+        std::sort(taken, taken + count, [base](const Taken& a, const Taken& b) {
+            return int32_t(a.number - base) < int32_t(b.number - base);
+        });
+        for (uint32_t i = 0; i < count; ++i) {
+            const Taken& t = taken[i];
+            if (fStop.load()) return;
+            const uint8_t* const b = buffer(fSlots[t.key], fSlots[t.key].front);
+            uint32_t size;
+            std::memcpy(&size, b, 4);
+            guardedCall("worker", [&] { fCallback(b + kHeader, size); });
+        }
     }
 }
 

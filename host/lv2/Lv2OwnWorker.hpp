@@ -1,11 +1,18 @@
-// A worker thread of the binding's own, for hosts that offer no work:schedule: the audio thread posts
-// messages into a fixed ring without a lock or an allocation and wakes the thread with a semaphore; the
-// thread hands each message, in order, to the callback.
+// A worker thread of the binding's own, for hosts that offer no work:schedule. Messages carry a key (the
+// state they set); the audio thread posts each into its key's slot without a lock or an allocation and
+// wakes the thread with a semaphore. A message still waiting in its slot is replaced by a newer one for the
+// same key, so nothing is dropped but what a later message overrides: the latest of each key always
+// arrives. The thread hands the waiting messages to the callback in the order they were posted.
+//
+// Each slot is a triple buffer: the audio thread fills its own buffer and exchanges it with the middle one
+// (marked new); the worker exchanges its own with a middle one marked new and reads it. Only the middle
+// index is shared, by atomic exchange.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <semaphore.h>
 #include <thread>
 #include <vector>
@@ -16,23 +23,43 @@ class Lv2OwnWorker {
   public:
     using Callback = std::function<void(const void* data, uint32_t size)>;
 
-    // Main thread. Room for `slots` messages of up to `maxSize` bytes each; starts the thread.
-    Lv2OwnWorker(uint32_t slots, uint32_t maxSize, Callback callback);
-    // Main thread. Lets the thread finish the message it is handling, drops the rest and joins it.
+    // Main thread. One slot for each of `keys` keys, for messages of up to `maxSize` bytes; starts the
+    // thread.
+    Lv2OwnWorker(uint32_t keys, uint32_t maxSize, Callback callback);
+    // Any non-audio thread, never during post(). Lets the thread finish the message it is handling, drops
+    // the rest and joins it.
     ~Lv2OwnWorker();
 
-    // Audio thread. False when the message is too big or the ring is full (the message is dropped).
-    bool post(const void* data, uint32_t size) noexcept;
+    // Audio thread. Posts the message for `key`, replacing one of that key still waiting. False when the
+    // key is out of range or the message too big (nothing is posted).
+    bool post(uint32_t key, const void* data, uint32_t size) noexcept;
 
   private:
-    void loop();
+    static constexpr uint32_t kNew = 4; // in a slot's middle index: holds a message not yet taken
 
-    const uint32_t fSlots;
+    struct Slot {
+        // Three buffers of a header (size, posting number) and up to fMaxSize bytes; made here, never
+        // resized.
+        std::vector<uint8_t> buffers;
+        std::atomic<uint32_t> middle{1}; // buffer index, | kNew when it holds a message not yet taken
+        uint32_t back = 0;               // audio thread's buffer
+        uint32_t front = 2;              // worker's buffer
+    };
+
+    // A message the worker has taken: its posting number and its key.
+    struct Taken {
+        uint32_t number, key;
+    };
+
+    uint8_t* buffer(Slot& slot, uint32_t index) const noexcept;
+    void loop() noexcept;
+
     const uint32_t fMaxSize;
     const Callback fCallback;
-    std::vector<uint8_t> fRing; // fSlots × (4-byte size + fMaxSize bytes), allocated here, never resized
-    std::atomic<uint32_t> fWritten{0}; // messages posted (audio thread writes)
-    std::atomic<uint32_t> fRead{0};    // messages handled (worker thread writes)
+    std::unique_ptr<Slot[]> fSlots;
+    std::unique_ptr<Taken[]> fTaken; // worker thread: one per key, made here so the worker allocates nothing
+    const uint32_t fKeys;
+    uint32_t fPosted = 0; // audio thread: messages posted, numbering them
     std::atomic<bool> fStop{false};
     sem_t fWake;
     std::thread fThread;

@@ -1,7 +1,9 @@
 #include "Lv2PluginInstance.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Lv2Ports.hpp"
+#include "reverb/PlikDoOdczytu.hpp"
 
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
@@ -17,7 +19,7 @@ namespace {
 
 constexpr uint32_t kMessageHeader = 8; // state index, value length; then the value and a NUL
 constexpr uint32_t kMaxMessage = kMessageHeader + kLv2MaxStateValue + 1;
-constexpr uint32_t kOwnWorkerSlots = 8;
+constexpr uint32_t kMonoPiece = 1024; // frames the mono variant runs at a time (the sides' buffers)
 
 // The feature with this URI, or null.
 const void* feature(const LV2_Feature* const* features, const char* uri) {
@@ -70,14 +72,27 @@ const char* textOf(const void* body, uint32_t size, uint32_t& length) noexcept {
     return length <= kLv2MaxStateValue ? text : nullptr;
 }
 
+// The text of a saved value of `size` bytes: up to a NUL within them, or all of them when they hold none
+// (hosts that keep values in counted byte strings hand the text without its NUL). Null when longer than the
+// limit.
+const char* savedTextOf(const void* body, size_t size, uint32_t& length) noexcept {
+    if (body == nullptr) return nullptr;
+    const char* const text = static_cast<const char*>(body);
+    const void* const end = std::memchr(text, '\0', size);
+    const size_t n = end != nullptr ? size_t(static_cast<const char*>(end) - text) : size;
+    if (n > kLv2MaxStateValue) return nullptr;
+    length = uint32_t(n);
+    return text;
+}
+
 } // namespace
 
 Lv2PluginInstance::Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map,
-                                     const LV2_Worker_Schedule* schedule)
-    : fPlugin(sampleRate, 1024), fParameterCount(fPlugin.getParameterCount()),
+                                     const LV2_Worker_Schedule* schedule, bool mono)
+    : fPlugin(sampleRate, 1024), fMono(mono), fParameterCount(fPlugin.getParameterCount()),
       fStateCount(fPlugin.getStateCount()), fHaveUrids(map != nullptr), fSchedule(schedule),
-      fControlPorts(fParameterCount, nullptr), fLastControlValues(fParameterCount), fAudioStates(fStateCount),
-      fMessage(kMaxMessage), fStateValues(fStateCount) {
+      fControlPorts(fParameterCount, nullptr), fLastControlValues(fParameterCount),
+      fAudioStates(new AudioStateValue[fStateCount]), fMessage(kMaxMessage), fStateValues(fStateCount) {
     // Without urid:map (a plain file processor) there are no URIDs: the atom ports and the state interface
     // stay silent, the audio and control ports work as usual.
     auto id = [map](const char* uri) { return map != nullptr ? map->map(map->handle, uri) : LV2_URID(0); };
@@ -87,21 +102,31 @@ Lv2PluginInstance::Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map,
     for (uint32_t i = 0; i < fStateCount; ++i) {
         fStateUrids.push_back(id(lv2StateUri(fPlugin, i).c_str()));
         fStateOrder.push_back(i);
-        fAudioStates[i].text.assign(kLv2MaxStateValue + 1, '\0');
+        AudioStateValue& state = fAudioStates[i];
+        for (StateText& t : state.texts)
+            t.bytes.assign(kLv2MaxStateValue + 1, '\0');
+        state.handed.store(reinterpret_cast<uintptr_t>(&state.texts[2]));
         const std::string& def = fPlugin.getStateDefaultValue(i);
         fStateValues[i] = def;
         setAudioStateValue(i, def.c_str(), uint32_t(std::min<size_t>(def.size(), kLv2MaxStateValue)));
         fAudioStates[i].notify = false;
     }
+    for (uint32_t i = 0; i < fStateCount; ++i) {
+        if (fPlugin.getStateKey(i) == "poglos_zrodlo") fSourceState = int(i);
+        if (fPlugin.getStateKey(i) == "poglos_wav") fWavState = int(i);
+    }
     std::sort(fStateOrder.begin(), fStateOrder.end(),
               [this](uint32_t a, uint32_t b) { return fPlugin.getStateKey(a) < fPlugin.getStateKey(b); });
     for (uint32_t i = 0; i < fParameterCount; ++i)
         fLastControlValues[i] = fPlugin.getParameterValue(i);
+    if (fMono)
+        for (std::vector<float>& side : fMonoSides)
+            side.assign(kMonoPiece, 0.0f);
     if (map != nullptr) lv2_atom_forge_init(&fForge, const_cast<LV2_URID_Map*>(map));
 
     if (fSchedule == nullptr)
         fOwnWorker = std::make_unique<Lv2OwnWorker>(
-            kOwnWorkerSlots, kMaxMessage, [this](const void* data, uint32_t size) { work(size, data); });
+            fStateCount, kMaxMessage, [this](const void* data, uint32_t size) { work(size, data); });
 }
 
 Lv2PluginInstance::~Lv2PluginInstance() {
@@ -110,25 +135,57 @@ Lv2PluginInstance::~Lv2PluginInstance() {
 }
 
 void Lv2PluginInstance::connectPort(uint32_t port, void* data) noexcept {
-    if (port < kLv2AudioOutputPort) {
+    const uint32_t first = lv2FirstParameterPort(fMono);
+    if (fMono && port == 0) {
+        fAudioInputs[0] = fAudioInputs[1] = static_cast<const float*>(data);
+    } else if (fMono && port == 1) {
+        fAudioOutputs[0] = static_cast<float*>(data);
+    } else if (!fMono && port < kLv2AudioOutputPort) {
         fAudioInputs[port - kLv2AudioInputPort] = static_cast<const float*>(data);
-    } else if (port < kLv2FirstParameterPort) {
+    } else if (!fMono && port < first) {
         fAudioOutputs[port - kLv2AudioOutputPort] = static_cast<float*>(data);
-    } else if (port < lv2EventsInPort(fParameterCount)) {
-        fControlPorts[port - kLv2FirstParameterPort] = static_cast<const float*>(data);
-    } else if (port == lv2EventsInPort(fParameterCount)) {
+    } else if (port < lv2EventsInPort(fParameterCount, fMono)) {
+        fControlPorts[port - first] = static_cast<const float*>(data);
+    } else if (port == lv2EventsInPort(fParameterCount, fMono)) {
         fEventsIn = static_cast<const LV2_Atom_Sequence*>(data);
-    } else if (port == lv2EventsOutPort(fParameterCount)) {
+    } else if (port == lv2EventsOutPort(fParameterCount, fMono)) {
         fEventsOut = static_cast<LV2_Atom_Sequence*>(data);
+    } else if (port == lv2FreeWheelPort(fParameterCount, fMono)) {
+        fFreeWheel = static_cast<const float*>(data);
+    } else if (port == lv2SourcePort(fParameterCount, fMono)) {
+        fSourcePort = static_cast<const float*>(data);
     }
 }
 
+// Our own worker thread may be setting a state meanwhile: the plug-in object takes its main-thread calls one
+// at a time.
+// The plug-in always starts in real time, so that its worker runs when freewheeling ends; a host that
+// freewheels already is followed at once.
 void Lv2PluginInstance::activate() {
     readControlPorts();
-    if (!fPlugin.isActive()) fPlugin.activate();
+    // Not running: a source chosen on the port is applied here, so the activation prepares it.
+    takeHandedStateValues();
+    if (fSourceState >= 0 && fWavState >= 0) {
+        std::string source, wav;
+        {
+            const std::lock_guard<std::mutex> lock(fStateMutex);
+            source = fStateValues[uint32_t(fSourceState)];
+            wav = fStateValues[uint32_t(fWavState)];
+        }
+        if (const char* word = sourcePortChange(source.data(), uint32_t(source.size()), !wav.empty())) {
+            applyState(uint32_t(fSourceState), word);
+            setAudioStateValue(uint32_t(fSourceState), word, uint32_t(std::strlen(word)));
+        }
+    }
+    const std::lock_guard<std::mutex> lock(fStateMutex);
+    if (fPlugin.isActive()) return;
+    fPlugin.setOfflineProcessing(false);
+    fPlugin.activate();
+    if (freeWheeling()) fPlugin.switchOfflineProcessing(true);
 }
 
 void Lv2PluginInstance::deactivate() {
+    const std::lock_guard<std::mutex> lock(fStateMutex);
     if (fPlugin.isActive()) fPlugin.deactivate();
 }
 
@@ -145,15 +202,56 @@ void Lv2PluginInstance::readControlPorts() noexcept {
 }
 
 void Lv2PluginInstance::run(uint32_t frames) noexcept {
+    const bool offline = freeWheeling();
+    if (offline != fPlugin.isOfflineProcessing() && fPlugin.isActive())
+        guardedAudioCall(false, [&] {
+            fPlugin.switchOfflineProcessing(offline);
+            return true;
+        });
     readControlPorts();
+    takeHandedStateValues();
+    readSourcePort();
     if (fEventsIn != nullptr && fHaveUrids) readEvents();
-    if (fAudioInputs[0] != nullptr && fAudioInputs[1] != nullptr && fAudioOutputs[0] != nullptr &&
-        fAudioOutputs[1] != nullptr) {
+    if (fMono) {
+        if (fAudioInputs[0] != nullptr && fAudioOutputs[0] != nullptr) {
+            const bool ran = guardedAudioCall(false, [&] {
+                runMono(frames);
+                return true;
+            });
+            if (!ran) std::fill(fAudioOutputs[0], fAudioOutputs[0] + frames, 0.0f);
+        }
+    } else if (fAudioInputs[0] != nullptr && fAudioInputs[1] != nullptr && fAudioOutputs[0] != nullptr &&
+               fAudioOutputs[1] != nullptr) {
         const float* inputs[2] = {fAudioInputs[0], fAudioInputs[1]};
         float* outputs[2] = {fAudioOutputs[0], fAudioOutputs[1]};
-        fPlugin.run(inputs, outputs, frames);
+        // Only an activation here (a host that never activated) can throw: out of memory. Silence then.
+        const bool ran = guardedAudioCall(false, [&] {
+            fPlugin.run(inputs, outputs, frames);
+            return true;
+        });
+        if (!ran) {
+            std::fill(outputs[0], outputs[0] + frames, 0.0f);
+            std::fill(outputs[1], outputs[1] + frames, 0.0f);
+        }
     }
     writeNotifications();
+}
+
+// The one input feeds both sides of the chain; the output is the mean of its two sides, 0.5f * (l + r) in
+// float, as the renderer's --mono computes it. Pieces of a block are as one block to the plug-in (changes
+// apply at block starts only). The input is read for a piece before its output is written, so a host may
+// give one buffer for both.
+void Lv2PluginInstance::runMono(uint32_t frames) {
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t n = std::min(frames - done, kMonoPiece);
+        const float* inputs[2] = {fAudioInputs[0] + done, fAudioInputs[0] + done};
+        float* sides[2] = {fMonoSides[0].data(), fMonoSides[1].data()};
+        fPlugin.run(inputs, sides, n);
+        float* const out = fAudioOutputs[0] + done;
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = 0.5f * (sides[0][i] + sides[1][i]);
+        done += n;
+    }
 }
 
 void Lv2PluginInstance::readEvents() noexcept {
@@ -189,16 +287,60 @@ void Lv2PluginInstance::readPatchSet(const LV2_Atom_Object* object) noexcept {
     uint32_t length = 0;
     const char* const text = textOf(LV2_ATOM_BODY_CONST(value), value->size, length);
     if (text == nullptr) return;
+    setStateFromAudio(uint32_t(index), text, length);
+}
 
-    const uint32_t header[2] = {uint32_t(index), length};
+// Offline (freewheeling) the value is applied here; in real time it goes to the worker. The audio thread's
+// copy follows once it is on its way.
+void Lv2PluginInstance::setStateFromAudio(uint32_t index, const char* text, uint32_t length) noexcept {
+    if (fPlugin.isOfflineProcessing()) {
+        if (applyStateNow(index, text, length)) setAudioStateValue(index, text, length);
+        return;
+    }
+    const uint32_t header[2] = {index, length};
     std::memcpy(fMessage.data(), header, kMessageHeader);
     std::memcpy(fMessage.data() + kMessageHeader, text, length);
     fMessage[kMessageHeader + length] = 0;
     const uint32_t size = kMessageHeader + length + 1;
     const bool posted = fSchedule != nullptr ? fSchedule->schedule_work(fSchedule->handle, size,
                                                                         fMessage.data()) == LV2_WORKER_SUCCESS
-                                             : fOwnWorker->post(fMessage.data(), size);
-    if (posted) setAudioStateValue(uint32_t(index), text, length);
+                                             : fOwnWorker->post(index, fMessage.data(), size);
+    if (posted) setAudioStateValue(index, text, length);
+}
+
+// The reverb source port, read at a block start (and at activation). The port's value is the host's: the
+// plug-in cannot write it. So a change of the port sets the state "poglos_zrodlo"; a change of the state
+// (patch:Set from the editor or the host, a restore) is announced on the notify port, and the editor writes
+// the port to match. The port counts only when it changes, compared bit for bit with the last value seen,
+// and a value that names the source already chosen changes nothing: the editor's echo of an announcement
+// sets nothing again, so nothing goes round in circles. A patch:Set in the same block comes after the port
+// and wins. After a restore the port's current value is taken as seen, not applied: the restored state wins
+// over a port the host has not brought in step (sessions that never held the port).
+// Returns the word to set, or null.
+const char* Lv2PluginInstance::sourcePortChange(const char* currentSource, uint32_t currentLength,
+                                                bool haveFile) noexcept {
+    if (fSourcePort == nullptr || fSourceState < 0) return nullptr;
+    const float value = *fSourcePort;
+    const bool adopt = fAdoptSourcePort.exchange(false);
+    if (adopt || std::memcmp(&value, &fLastSourcePort, sizeof value) == 0) {
+        fLastSourcePort = value;
+        return nullptr;
+    }
+    fLastSourcePort = value;
+    const char* const word = lv2SourceWord(value);
+    if (word == nullptr) return nullptr;
+    if (lv2SourcePortValue(std::string_view(currentSource, currentLength), haveFile) ==
+        lv2SourcePortValue(word, haveFile))
+        return nullptr;
+    return word;
+}
+
+void Lv2PluginInstance::readSourcePort() noexcept {
+    if (fSourceState < 0 || fWavState < 0) return;
+    const StateText& source = *fAudioStates[uint32_t(fSourceState)].current;
+    const bool haveFile = fAudioStates[uint32_t(fWavState)].current->length > 0;
+    if (const char* word = sourcePortChange(source.bytes.data(), source.length, haveFile))
+        setStateFromAudio(uint32_t(fSourceState), word, uint32_t(std::strlen(word)));
 }
 
 // patch:Get of one state answers that state; without a property it answers every state.
@@ -206,8 +348,8 @@ void Lv2PluginInstance::readPatchGet(const LV2_Atom_Object* object) noexcept {
     const LV2_Atom* property = nullptr;
     lv2_atom_object_get(object, fUrids.patchProperty, &property, 0);
     if (property == nullptr) {
-        for (AudioStateValue& state : fAudioStates)
-            state.notify = true;
+        for (uint32_t i = 0; i < fStateCount; ++i)
+            fAudioStates[i].notify = true;
         return;
     }
     if (property->type != fUrids.atomUrid || property->size < sizeof(LV2_URID)) return;
@@ -217,10 +359,32 @@ void Lv2PluginInstance::readPatchGet(const LV2_Atom_Object* object) noexcept {
 
 void Lv2PluginInstance::setAudioStateValue(uint32_t index, const char* text, uint32_t length) noexcept {
     AudioStateValue& state = fAudioStates[index];
-    std::memcpy(state.text.data(), text, length);
-    state.text[length] = '\0';
-    state.length = length;
+    std::memcpy(state.current->bytes.data(), text, length);
+    state.current->bytes[length] = '\0';
+    state.current->length = length;
     state.notify = true;
+}
+
+void Lv2PluginInstance::handAudioStateValue(uint32_t index, const std::string& value) noexcept {
+    AudioStateValue& state = fAudioStates[index];
+    const uint32_t length = uint32_t(std::min<size_t>(value.size(), kLv2MaxStateValue));
+    std::memcpy(state.spare->bytes.data(), value.data(), length);
+    state.spare->bytes[length] = '\0';
+    state.spare->length = length;
+    const uintptr_t previous =
+        state.handed.exchange(reinterpret_cast<uintptr_t>(state.spare) | 1u, std::memory_order_acq_rel);
+    state.spare = reinterpret_cast<StateText*>(previous & ~uintptr_t(1));
+}
+
+void Lv2PluginInstance::takeHandedStateValues() noexcept {
+    for (uint32_t i = 0; i < fStateCount; ++i) {
+        AudioStateValue& state = fAudioStates[i];
+        if ((state.handed.load(std::memory_order_relaxed) & 1u) == 0) continue;
+        const uintptr_t handed =
+            state.handed.exchange(reinterpret_cast<uintptr_t>(state.current), std::memory_order_acq_rel);
+        state.current = reinterpret_cast<StateText*>(handed & ~uintptr_t(1));
+        state.notify = true;
+    }
 }
 
 // Every run writes a sequence to a connected notify port: the states waiting to be announced, each as a
@@ -235,7 +399,7 @@ void Lv2PluginInstance::writeNotifications() noexcept {
         AudioStateValue& state = fAudioStates[i];
         if (!state.notify) continue;
         // Event header, object header, two keys, the URID and the value with its NUL, padded.
-        const uint32_t needed = 16 + 16 + 2 * 8 + 16 + 8 + lv2_atom_pad_size(state.length + 1);
+        const uint32_t needed = 16 + 16 + 2 * 8 + 16 + 8 + lv2_atom_pad_size(state.current->length + 1);
         if (fForge.offset + needed > fForge.size) break;
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(&fForge, 0);
@@ -244,9 +408,9 @@ void Lv2PluginInstance::writeNotifications() noexcept {
         lv2_atom_forge_urid(&fForge, fStateUrids[i]);
         lv2_atom_forge_key(&fForge, fUrids.patchValue);
         if (lv2StateIsPath(fPlugin, i))
-            lv2_atom_forge_path(&fForge, state.text.data(), state.length);
+            lv2_atom_forge_path(&fForge, state.current->bytes.data(), state.current->length);
         else
-            lv2_atom_forge_string(&fForge, state.text.data(), state.length);
+            lv2_atom_forge_string(&fForge, state.current->bytes.data(), state.current->length);
         lv2_atom_forge_pop(&fForge, &object);
         state.notify = false;
     }
@@ -264,19 +428,26 @@ LV2_Worker_Status Lv2PluginInstance::work(uint32_t size, const void* data) {
     return LV2_WORKER_SUCCESS;
 }
 
+bool Lv2PluginInstance::applyStateNow(uint32_t index, const char* text, uint32_t length) noexcept {
+    return guardedAudioCall(false, [&] {
+        applyState(index, std::string(text, length));
+        return true;
+    });
+}
+
 void Lv2PluginInstance::applyState(uint32_t index, const std::string& value) {
     const std::lock_guard<std::mutex> lock(fStateMutex);
     const String& key = fPlugin.getStateKey(index);
     fPlugin.setState(key.c_str(), value.c_str());
     fStateValues[index] = value;
     // The plug-in says nothing about a file it cannot use; a file that cannot even be read (missing, a
-    // folder, no permission) or that is no RIFF/WAVE file at all is named here.
+    // folder, a FIFO or device, no permission) or that is no RIFF/WAVE file at all is named here. Opened as
+    // the plug-in opens it: a FIFO or device is refused at once, never waited on.
     if (lv2StateIsPath(fPlugin, index) && !value.empty()) {
-        FILE* const f = std::fopen(value.c_str(), "rb");
+        PlikDoOdczytu file;
         unsigned char head[12] = {};
-        const size_t got = f != nullptr ? std::fread(head, 1, sizeof head, f) : 0;
-        const bool readable = f != nullptr && !std::ferror(f);
-        if (f != nullptr) std::fclose(f);
+        const bool readable = file.otworz(value.c_str());
+        const size_t got = readable ? file.czytaj(head, sizeof head) : 0;
         if (!readable)
             d_stderr("state \"%s\": cannot open the file \"%s\"", key.c_str(), value.c_str());
         else if (got < sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
@@ -294,19 +465,20 @@ LV2_State_Status Lv2PluginInstance::save(LV2_State_Store_Function store, LV2_Sta
         const std::lock_guard<std::mutex> lock(fStateMutex);
         values = fStateValues;
     }
+    // Every state is stored, so that restoring this state gives back exactly these values (a state missing
+    // from a restore keeps its value).
     LV2_State_Status result = LV2_STATE_SUCCESS;
     for (uint32_t i = 0; i < fStateCount; ++i) {
         const std::string& value = values[i];
         LV2_State_Status status;
-        if (lv2StateIsPath(fPlugin, i)) {
-            // An empty path is not stored (a host may turn it into the state's own folder); restoring finds
-            // it missing and takes the default, the empty path.
-            if (value.empty()) continue;
+        if (lv2StateIsPath(fPlugin, i) && !value.empty()) {
             // A path is stored as the host's abstract path, so a moved project still finds its file.
             const std::string abstract = paths.abstractPath(value);
             status = store(handle, fStateUrids[i], abstract.c_str(), abstract.size() + 1, fUrids.atomPath,
                            LV2_STATE_IS_POD);
         } else {
+            // Text, and "no file" as an empty text: an empty atom:Path would be written by a host as a
+            // relative URI and read back as the state's own file.
             status = store(handle, fStateUrids[i], value.c_str(), value.size() + 1, fUrids.atomString,
                            LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
         }
@@ -315,22 +487,41 @@ LV2_State_Status Lv2PluginInstance::save(LV2_State_Store_Function store, LV2_Sta
     return result;
 }
 
-// A state that is missing, of another type or malformed falls back to its default value, so a host can reset
-// the plug-in with an empty state.
+// Restoring applies the states the map holds; a value of another type or malformed falls back to its
+// default. A state the map lacks keeps its value: a preset that sets only the reverb source leaves the
+// user's file alone. A map that holds none of the states (the host's reset with an empty map) returns both to
+// their defaults.
 LV2_State_Status Lv2PluginInstance::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                             const LV2_Feature* const* features) {
     if (!fHaveUrids) return LV2_STATE_ERR_NO_FEATURE;
     const HostPathMapper paths(features);
-    for (const uint32_t i : fStateOrder) {
-        const bool isPath = lv2StateIsPath(fPlugin, i);
+    struct Retrieved {
+        const void* data = nullptr;
         size_t size = 0;
-        uint32_t type = 0, flags = 0;
-        const void* const data = retrieve(handle, fStateUrids[i], &size, &type, &flags);
+        uint32_t type = 0;
+    };
+    std::vector<Retrieved> retrieved(fStateCount);
+    bool anyState = false;
+    for (uint32_t i = 0; i < fStateCount; ++i) {
+        uint32_t flags = 0;
+        Retrieved& r = retrieved[i];
+        r.data = retrieve(handle, fStateUrids[i], &r.size, &r.type, &flags);
+        anyState = anyState || r.data != nullptr;
+    }
+    for (const uint32_t i : fStateOrder) {
+        const Retrieved& r = retrieved[i];
+        if (r.data == nullptr && anyState) continue;
+        const bool isPath = lv2StateIsPath(fPlugin, i);
         uint32_t length = 0;
         const char* text = nullptr;
-        if (data != nullptr && type == (isPath ? fUrids.atomPath : fUrids.atomString) && size <= UINT32_MAX)
-            text = textOf(data, uint32_t(size), length);
-        if (text == nullptr && data != nullptr)
+        if (r.data != nullptr) {
+            if (r.type == (isPath ? fUrids.atomPath : fUrids.atomString))
+                text = savedTextOf(r.data, r.size, length);
+            else if (isPath && r.type == fUrids.atomString &&
+                     savedTextOf(r.data, r.size, length) != nullptr && length == 0)
+                text = static_cast<const char*>(r.data); // "no file", as saved
+        }
+        if (text == nullptr && r.data != nullptr)
             d_stderr("state \"%s\": unusable saved value, using the default", fPlugin.getStateKey(i).c_str());
 
         std::string value = text != nullptr ? std::string(text, length) : fPlugin.getStateDefaultValue(i);
@@ -341,8 +532,9 @@ LV2_State_Status Lv2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
             value = fPlugin.getStateDefaultValue(i);
         }
         applyState(i, value);
-        setAudioStateValue(i, value.c_str(), uint32_t(value.size()));
+        handAudioStateValue(i, value);
     }
+    fAdoptSourcePort.store(true);
     return LV2_STATE_SUCCESS;
 }
 

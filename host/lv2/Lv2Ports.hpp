@@ -1,16 +1,24 @@
 // The LV2 binding's port layout and state properties, shared by the DSP module and the Turtle generator so
 // that the description and the module cannot disagree.
 //
+// The mono variant ("Tembrio (mono)", its own URI) has one audio input (0) and one output (1); every other
+// port follows two places earlier, in the same order.
+//
 //   0, 1                      audio inputs (left, right)
 //   2, 3                      audio outputs (left, right)
 //   4 … 4 + parameters − 1    one control input per plug-in parameter, in parameter-index order
 //   then                      the atom control input (patch:Set / patch:Get) and the atom notify output
+//   then                      the freewheeling control input (lv2:freeWheeling: the host runs without a
+//                             deadline, as an export does)
+//   then                      the reverb source as an enumerated control input (0 Serafa, 1 Hall, 2 Plik),
+//                             kept in step with the state "poglos_zrodlo"
 #pragma once
 
 #include "PluginExporter.hpp"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace DISTRHO {
 
@@ -18,14 +26,42 @@ constexpr uint32_t kLv2AudioInputPort = 0;
 constexpr uint32_t kLv2AudioOutputPort = 2;
 constexpr uint32_t kLv2FirstParameterPort = 4;
 
-constexpr uint32_t lv2EventsInPort(uint32_t parameterCount) {
-    return kLv2FirstParameterPort + parameterCount;
+// The first parameter port: after two inputs and two outputs, or after the mono variant's one and one.
+constexpr uint32_t lv2FirstParameterPort(bool mono) {
+    return mono ? 2 : kLv2FirstParameterPort;
 }
-constexpr uint32_t lv2EventsOutPort(uint32_t parameterCount) {
-    return kLv2FirstParameterPort + parameterCount + 1;
+constexpr uint32_t lv2EventsInPort(uint32_t parameterCount, bool mono = false) {
+    return lv2FirstParameterPort(mono) + parameterCount;
 }
-constexpr uint32_t lv2PortCount(uint32_t parameterCount) {
-    return kLv2FirstParameterPort + parameterCount + 2;
+constexpr uint32_t lv2EventsOutPort(uint32_t parameterCount, bool mono = false) {
+    return lv2FirstParameterPort(mono) + parameterCount + 1;
+}
+constexpr uint32_t lv2FreeWheelPort(uint32_t parameterCount, bool mono = false) {
+    return lv2FirstParameterPort(mono) + parameterCount + 2;
+}
+constexpr uint32_t lv2SourcePort(uint32_t parameterCount, bool mono = false) {
+    return lv2FirstParameterPort(mono) + parameterCount + 3;
+}
+constexpr uint32_t lv2PortCount(uint32_t parameterCount, bool mono = false) {
+    return lv2FirstParameterPort(mono) + parameterCount + 4;
+}
+
+// The reverb source port's value for the state "poglos_zrodlo" (`source`) with or without a file: the source
+// chosen, and for any other word (the empty default) the one that plays, the file when there is one.
+inline float lv2SourcePortValue(std::string_view source, bool haveFile) {
+    if (source == "serafa") return 0.0f;
+    if (source == "hall") return 1.0f;
+    if (source == "plik") return 2.0f;
+    return haveFile ? 2.0f : 0.0f;
+}
+
+// The state's word for a value of the reverb source port (nearest of 0, 1, 2; beyond them the nearest end);
+// null for NaN.
+inline const char* lv2SourceWord(float value) {
+    if (!(value == value)) return nullptr;
+    if (value < 0.5f) return "serafa";
+    if (value < 1.5f) return "hall";
+    return "plik";
 }
 
 // Longest state value (bytes, without the terminating NUL) taken from a patch:Set or a saved state; one less
@@ -39,6 +75,11 @@ constexpr uint32_t kLv2NotifyMinimumSize = 2 * (kLv2MaxStateValue + 1 + 256) + 6
 // URI, '#', the state key.
 inline std::string lv2StateUri(const PluginExporter& plugin, uint32_t stateIndex) {
     return std::string(plugin.getHomePage()) + "#" + plugin.getStateKey(stateIndex);
+}
+
+// The URI of the mono variant: the plug-in's URI, "#mono".
+inline std::string lv2MonoUri(const PluginExporter& plugin) {
+    return std::string(plugin.getHomePage()) + "#mono";
 }
 
 // The URI of the plug-in's editor as an LV2 UI: the plug-in's URI, "#UI".

@@ -1,6 +1,7 @@
 // The LV2 UI module's entry point: one X11 UI for the plug-in, embedded in the host's ui:parent window and
 // driven by the host's idle calls (ui:idleInterface). Every call comes on the host's user-interface thread.
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Lv2Ports.hpp"
 #include "Lv2UIInstance.hpp"
 #include "PluginExporter.hpp"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace DISTRHO;
@@ -19,12 +21,12 @@ namespace {
 
 // The plug-in's URI and the UI's, asked once from an object that only answers identity questions.
 struct Uris {
-    std::string plugin, ui;
+    std::string plugin, mono, ui;
 };
 const Uris& uris() {
     static const Uris u = [] {
         const PluginExporter identity(44100.0, 512);
-        return Uris{identity.getHomePage(), lv2UiUri(identity)};
+        return Uris{identity.getHomePage(), lv2MonoUri(identity), lv2UiUri(identity)};
     }();
     return u;
 }
@@ -59,11 +61,10 @@ HostOptions readOptions(const LV2_Options_Option* options, const LV2_URID_Map* m
     return result;
 }
 
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
-                         LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
-                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
-    if (pluginUri == nullptr || uris().plugin != pluginUri) {
-        d_stderr("this UI is for %s, not %s", uris().plugin.c_str(),
+LV2UI_Handle openUi(const char* pluginUri, LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
+                    LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    if (pluginUri == nullptr || (uris().plugin != pluginUri && uris().mono != pluginUri)) {
+        d_stderr("this UI is for %s and %s, not %s", uris().plugin.c_str(), uris().mono.c_str(),
                  pluginUri != nullptr ? pluginUri : "(none)");
         return nullptr;
     }
@@ -86,13 +87,17 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     const double scale =
         Lv2UIInstance::chooseScaleFactor(options.scaleFactor, std::getenv("DPF_SCALE_FACTOR"));
 
-    auto* const ui = new Lv2UIInstance(host, scale, options.sampleRate);
-    if (!ui->open(reinterpret_cast<uintptr_t>(parent))) {
-        delete ui;
-        return nullptr;
-    }
+    auto ui = std::make_unique<Lv2UIInstance>(host, scale, options.sampleRate, uris().mono == pluginUri);
+    if (!ui->open(reinterpret_cast<uintptr_t>(parent))) return nullptr;
     *widget = reinterpret_cast<LV2UI_Widget>(ui->widget());
-    return ui;
+    return ui.release();
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+                         LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
+                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    return guardedCall("instantiate", LV2UI_Handle(nullptr),
+                       [&] { return openUi(pluginUri, writeFunction, controller, widget, features); });
 }
 
 void cleanup(LV2UI_Handle handle) {
@@ -100,11 +105,12 @@ void cleanup(LV2UI_Handle handle) {
 }
 
 void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    static_cast<Lv2UIInstance*>(handle)->portEvent(port, size, format, buffer);
+    guardedCall("port_event",
+                [&] { static_cast<Lv2UIInstance*>(handle)->portEvent(port, size, format, buffer); });
 }
 
 int idle(LV2UI_Handle handle) {
-    return static_cast<Lv2UIInstance*>(handle)->idle();
+    return guardedCall("idle", 0, [handle] { return static_cast<Lv2UIInstance*>(handle)->idle(); });
 }
 
 const LV2UI_Idle_Interface kIdleInterface = {idle};
@@ -118,7 +124,10 @@ const void* extensionData(const char* uri) {
 
 // Discovery: any thread.
 extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-    static const LV2UI_Descriptor descriptor = {uris().ui.c_str(), instantiate, cleanup, portEvent,
-                                                extensionData};
-    return index == 0 ? &descriptor : nullptr;
+    if (index != 0) return nullptr;
+    return guardedCall("lv2ui_descriptor", static_cast<const LV2UI_Descriptor*>(nullptr), [] {
+        static const LV2UI_Descriptor descriptor = {uris().ui.c_str(), instantiate, cleanup, portEvent,
+                                                    extensionData};
+        return &descriptor;
+    });
 }

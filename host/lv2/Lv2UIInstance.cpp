@@ -38,8 +38,9 @@ double Lv2UIInstance::chooseScaleFactor(double hostScale, const char* environmen
     return scale > kMaxScaleFactor ? kMaxScaleFactor : scale;
 }
 
-Lv2UIInstance::Lv2UIInstance(const Host& host, double scaleFactor, double sampleRate)
-    : host_(host), message_(64 + 2 * (kLv2MaxStateValue + 1)), exporter_(*this, scaleFactor, sampleRate) {
+Lv2UIInstance::Lv2UIInstance(const Host& host, double scaleFactor, double sampleRate, bool mono)
+    : host_(host), mono_(mono), message_(64 + 2 * (kLv2MaxStateValue + 1)),
+      exporter_(*this, scaleFactor, sampleRate) {
     const LV2_URID_Map* const map = host_.map;
     auto id = [map](const char* uri) { return map->map(map->handle, uri); };
     urids_ =
@@ -85,15 +86,19 @@ void Lv2UIInstance::tellHostSize(uint32_t width, uint32_t height) {
 void Lv2UIInstance::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
     if (buffer == nullptr) return;
     if (format == 0) {
-        if (port < kLv2FirstParameterPort || port >= lv2EventsInPort(parameterCount_) ||
+        if (port == lv2SourcePort(parameterCount_, mono_) && size == sizeof(float)) {
+            std::memcpy(&sourcePort_, buffer, sizeof sourcePort_);
+            return;
+        }
+        if (port < lv2FirstParameterPort(mono_) || port >= lv2EventsInPort(parameterCount_, mono_) ||
             size != sizeof(float))
             return;
         float value;
         std::memcpy(&value, buffer, sizeof value);
-        exporter_.parameterChanged(port - kLv2FirstParameterPort, value);
+        exporter_.parameterChanged(port - lv2FirstParameterPort(mono_), value);
         return;
     }
-    if (format == urids_.atomEventTransfer && port == lv2EventsOutPort(parameterCount_) &&
+    if (format == urids_.atomEventTransfer && port == lv2EventsOutPort(parameterCount_, mono_) &&
         size >= sizeof(LV2_Atom))
         readAtom(static_cast<const LV2_Atom*>(buffer), size);
 }
@@ -115,17 +120,36 @@ void Lv2UIInstance::readAtom(const LV2_Atom* atom, uint32_t size) {
         if (state.urid != key) continue;
         if (value->type != (state.isPath ? urids_.atomPath : urids_.atomString)) return;
         const char* const text = textOf(value);
-        if (text != nullptr) exporter_.stateChanged(state.key.c_str(), text);
+        if (text == nullptr) return;
+        exporter_.stateChanged(state.key.c_str(), text);
+        if (state.key == "poglos_zrodlo") {
+            source_ = text;
+            sourceKnown_ = true;
+        } else if (state.key == "poglos_wav") {
+            file_ = text;
+        }
+        matchSourcePort();
         return;
     }
+}
+
+// The plug-in cannot write its input port: the editor does, with the source the plug-in announced. The
+// plug-in takes a port value that names its current source as no change, so this write comes back to
+// nothing.
+void Lv2UIInstance::matchSourcePort() {
+    if (!sourceKnown_) return;
+    const float value = lv2SourcePortValue(source_, !file_.empty());
+    if (value == sourcePort_) return;
+    sourcePort_ = value;
+    host_.write(host_.controller, lv2SourcePort(parameterCount_, mono_), sizeof value, 0, &value);
 }
 
 // ---- to the host ----
 
 void Lv2UIInstance::writeMessage() {
     const auto* const atom = reinterpret_cast<const LV2_Atom*>(message_.data());
-    host_.write(host_.controller, lv2EventsInPort(parameterCount_), uint32_t(lv2_atom_total_size(atom)),
-                urids_.atomEventTransfer, atom);
+    host_.write(host_.controller, lv2EventsInPort(parameterCount_, mono_),
+                uint32_t(lv2_atom_total_size(atom)), urids_.atomEventTransfer, atom);
 }
 
 void Lv2UIInstance::requestStates() {
@@ -138,12 +162,12 @@ void Lv2UIInstance::requestStates() {
 
 void Lv2UIInstance::editParameter(uint32_t index, bool started) {
     if (index >= parameterCount_ || host_.touch == nullptr) return;
-    host_.touch->touch(host_.touch->handle, kLv2FirstParameterPort + index, started);
+    host_.touch->touch(host_.touch->handle, lv2FirstParameterPort(mono_) + index, started);
 }
 
 void Lv2UIInstance::setParameterValue(uint32_t index, float value) {
     if (index >= parameterCount_) return;
-    host_.write(host_.controller, kLv2FirstParameterPort + index, sizeof value, 0, &value);
+    host_.write(host_.controller, lv2FirstParameterPort(mono_) + index, sizeof value, 0, &value);
 }
 
 // patch:Set of the state's URI to the value, as a path or a string as the plug-in declares it. A key that

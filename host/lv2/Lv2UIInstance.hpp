@@ -32,8 +32,9 @@ class Lv2UIInstance final : public UIServices {
         const LV2UI_Resize* resize = nullptr;
     };
 
-    // Builds the editor at `scaleFactor` and `sampleRate`, with no window yet.
-    Lv2UIInstance(const Host& host, double scaleFactor, double sampleRate);
+    // Builds the editor at `scaleFactor` and `sampleRate`, with no window yet. `mono`: for the plug-in's mono
+    // variant, whose ports after the audio ones come two places earlier.
+    Lv2UIInstance(const Host& host, double scaleFactor, double sampleRate, bool mono = false);
     ~Lv2UIInstance() override;
 
     // Makes the window under `parent` (an X11 Window id), tells the host its size and asks the plug-in for
@@ -77,16 +78,22 @@ class Lv2UIInstance final : public UIServices {
     };
 
     void readAtom(const LV2_Atom* atom, uint32_t size);
+    // After an announced source or file: the host's reverb source port brought in step when it differs.
+    void matchSourcePort();
     void writeMessage(); // the forged atom in message_, to the control atom port
     void tellHostSize(uint32_t width, uint32_t height); // through ui:resize, when offered
 
     const Host host_;
+    const bool mono_;
     Urids urids_{};
     uint32_t parameterCount_ = 0;
     std::vector<StateInfo> states_;
     LV2_Atom_Forge forge_{};
     std::vector<uint8_t> message_;                   // room for one patch message
     std::map<std::string, std::string> lastFolders_; // per state key: where its next dialog starts
+    std::string source_, file_; // the states "poglos_zrodlo" and "poglos_wav" as last announced
+    bool sourceKnown_ = false;  // "poglos_zrodlo" was announced
+    float sourcePort_ = -1.0f;  // the host's reverb source port as last heard or written (-1: unknown)
     Lv2IdleRunLoop loop_;
     // Declared before the exporter: the editor may set its size while the exporter builds it, before any
     // window exists. Made by open, destroyed before the editor.

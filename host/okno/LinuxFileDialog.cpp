@@ -108,11 +108,20 @@ bool LinuxFileDialog::open(const char* title, const char* startFolder,
     }
 
     // The child reads nothing, writes its answer to the pipe and starts with default signal handling and
-    // no blocked signals, whatever the host set for itself.
+    // no blocked signals, whatever the host set for itself. It gets standard input, output and error only:
+    // every other descriptor of the host (its project's lock file, its sockets, opened without close-on-exec
+    // or not) is closed in the child before the program starts.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        close(fds[1]);
+        d_stderr("file dialog: cannot keep the host's descriptors from the dialog program");
+        return false;
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, defaults;
@@ -178,6 +187,9 @@ void LinuxFileDialog::poll() {
     int status = 0;
     const pid_t reaped = waitpid(pid_, &status, WNOHANG);
     if (reaped == 0 || (reaped < 0 && errno == EINTR)) return;
+    // Otherwise the program has exited. A host that ignores SIGCHLD (or reaps every child itself) leaves
+    // no status to collect (ECHILD): then the pipe alone tells the answer.
+    const bool statusKnown = reaped == pid_;
 
     // Whatever the program wrote before it exited is still in the pipe (unless a child of its own keeps
     // the pipe open, which must not hold up the answer).
@@ -190,8 +202,11 @@ void LinuxFileDialog::poll() {
     }
     std::string path;
     path.swap(output_);
-    if (!path.empty() && path.back() == '\n') path.pop_back();
-    const bool chosen = reaped == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !path.empty();
+    // Both programs end the path with a new line: a path that arrived whole has it.
+    const bool whole = !path.empty() && path.back() == '\n';
+    if (whole) path.pop_back();
+    const bool chosen =
+        !path.empty() && (statusKnown ? WIFEXITED(status) && WEXITSTATUS(status) == 0 : whole);
     pid_ = -1;
     std::function<void(const char*)> done;
     done.swap(done_);

@@ -21,7 +21,9 @@ class LinuxFileDialog {
     // null on cancel, from a later run-loop callback. False (with a "[dpf] " line) when no dialog program
     // is on PATH, one is already open or it could not be started.
     bool open(const char* title, const char* startFolder, std::function<void(const char* path)> done);
-    // Every tick: finishes the request once the dialog program has exited.
+    // Every tick: finishes the request once the dialog program has exited. The answer is the path it wrote
+    // when it exited with status 0, or, when its status is lost (a host that ignores SIGCHLD), when the path
+    // arrived whole (with its closing new line).
     void poll();
     bool isOpen() const { return pid_ > 0; }
 

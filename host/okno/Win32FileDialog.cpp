@@ -2,10 +2,12 @@
 #include "Win32FileDialog.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "reverb/Utf16.hpp"
 
 #include <windows.h>
 
 #include <commdlg.h>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -13,23 +15,16 @@ namespace DISTRHO {
 
 namespace {
 
+// Strict conversions (reverb/Utf16): a text that is not well formed gives nothing rather than another name.
 std::wstring toUtf16(const char* text) {
-    if (text == nullptr || text[0] == '\0') return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(size_t(length) - 1);
-    return wide;
+    std::u16string units;
+    if (text == nullptr || !Utf16::zUtf8(text, units)) return {};
+    return std::wstring(units.begin(), units.end());
 }
 
-std::string toUtf8(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return {};
-    std::string narrow(size_t(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(size_t(length) - 1);
-    return narrow;
+bool toUtf8(const wchar_t* text, std::string& utf8) {
+    const std::u16string units(text, text + std::wcslen(text));
+    return Utf16::doUtf8(units.data(), units.size(), utf8);
 }
 
 } // namespace
@@ -53,7 +48,13 @@ bool Win32FileDialog::open(uintptr_t owner, const char* title, const char* start
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
 
     if (GetOpenFileNameW(&ofn)) {
-        const std::string path = toUtf8(file.data());
+        // A name with an unpaired surrogate has no UTF-8 form: it could only name another file.
+        std::string path;
+        if (!toUtf8(file.data(), path)) {
+            d_stderr("the chosen file's name is not valid UTF-16; it is not used");
+            if (done) done(nullptr);
+            return true;
+        }
         if (done) done(path.c_str());
         return true;
     }

@@ -2,6 +2,7 @@
 #include "Win32Window.hpp"
 
 #include "ConsoleOutput.hpp"
+#include "ExceptionGuard.hpp"
 #include "Win32FileDialog.hpp"
 
 #include <algorithm>
@@ -102,7 +103,9 @@ LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT message, WPARAM wParam,
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     if (window->hwnd_ == nullptr) window->hwnd_ = hwnd; // messages sent during CreateWindowExW
-    return window->handle(message, wParam, lParam);
+    // Nothing thrown may unwind through the system's frames into the host's message loop.
+    return DISTRHO::guardedCall("window", LRESULT(0),
+                                [&] { return window->handle(message, wParam, lParam); });
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -119,9 +119,18 @@ bool X11Window::open(::Window parent) {
         attributes.border_pixel = 0;
         attributes.event_mask =
             ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+        const Atom xembedInfo = XInternAtom(display_, "_XEMBED_INFO", False);
         ErrorTrap trap(display_);
+        // A host that embeds by XEmbed reads _XEMBED_INFO the moment it sees our window created in its own.
+        // With the server held, no other client's request runs between the creation and the property, so
+        // the window never exists without it: protocol version 0, "map me".
+        XGrabServer(display_);
         window_ = XCreateWindow(display_, parent, 0, 0, width_, height_, 0, CopyFromParent, InputOutput,
                                 CopyFromParent, CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+        const long info[2] = {kXEmbedVersion, kXEmbedMapped};
+        XChangeProperty(display_, window_, xembedInfo, xembedInfo, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(info), 2);
+        XUngrabServer(display_);
         if (trap.finish() != 0) {
             d_stderr("cannot make a window inside the host's window 0x%lx", parent);
             window_ = 0;
@@ -308,6 +317,11 @@ void X11Window::handle(XEvent& ev) {
         content_->motion(e);
         break;
     }
+    case ClientMessage:
+        // The embedder's XEmbed messages (embedded, window (de)activated, focus in and out, modality,
+        // accelerators) ask nothing of a window that takes no keyboard input: each is taken and let be.
+        // Any other client message is ignored as well.
+        break;
     case DestroyNotify:
         // The host destroyed its window and ours with it: nothing more to draw into.
         if (ev.xdestroywindow.window == window_) window_ = 0;

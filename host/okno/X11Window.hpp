@@ -42,6 +42,10 @@ class X11Window final : public PlatformWindow {
     std::function<void()> tick_;
     LinuxFileDialog dialog_;
 
+    // XEmbed: _XEMBED_INFO's version and flags (XEMBED_MAPPED: the embedder shows the window).
+    static constexpr long kXEmbedVersion = 0;
+    static constexpr long kXEmbedMapped = 1 << 0;
+
     Display* display_ = nullptr;
     ::Window window_ = 0;
     GC gc_ = nullptr;

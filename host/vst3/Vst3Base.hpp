@@ -30,6 +30,8 @@ using MediaType = int32_t;
 using BusDirection = int32_t;
 using BusType = int32_t;
 using IoMode = int32_t;
+using UnitID = int32_t;
+using ProgramListID = int32_t;
 
 #if V3_COM_COMPATIBLE
 constexpr tresult kNoInterface = int32_t(0x80004002u);
@@ -103,6 +105,7 @@ constexpr Iid iidIComponentHandler = makeIid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C,
 constexpr Iid iidIHostApplication = makeIid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 constexpr Iid iidIMidiMapping = makeIid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 constexpr Iid iidIProcessContextRequirements = makeIid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+constexpr Iid iidIUnitInfo = makeIid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
 
 // Every interface starts with these three calls.
 class FUnknown {

@@ -139,7 +139,8 @@ enum BusTypes { kMain = 0, kAux = 1 };
 enum BusFlags { kDefaultActive = 1 };
 enum SymbolicSampleSizes { kSample32 = 0, kSample64 = 1 };
 enum ProcessModes { kRealtime = 0, kPrefetch = 1, kOffline = 2 };
-constexpr SpeakerArrangement kStereo = 3;
+constexpr SpeakerArrangement kStereo = 3;      // left and right
+constexpr SpeakerArrangement kMono = 1u << 19; // the one mono (centre) speaker
 
 struct BusInfo {
     MediaType mediaType;
@@ -259,6 +260,46 @@ class IEditController : public IPluginBase {
     virtual tresult V3_API setParamNormalized(ParamID id, ParamValue value) = 0;
     virtual tresult V3_API setComponentHandler(IComponentHandler* handler) = 0;
     virtual void* V3_API createView(FIDString name) = 0; // IPlugView
+};
+
+// ---- units and program lists ----
+
+constexpr UnitID kRootUnitId = 0;
+constexpr UnitID kNoParentUnitId = -1;
+constexpr ProgramListID kNoProgramListId = -1;
+
+struct UnitInfo {
+    UnitID id;
+    UnitID parentUnitId;
+    String128 name;
+    ProgramListID programListId;
+};
+
+struct ProgramListInfo {
+    ProgramListID id;
+    String128 name;
+    int32_t programCount;
+};
+
+// The controller's description of its units and their program lists (hosts list the programs as factory
+// presets and choose one through the program-change parameter).
+class IUnitInfo : public FUnknown {
+  public:
+    virtual int32_t V3_API getUnitCount() = 0;
+    virtual tresult V3_API getUnitInfo(int32_t unitIndex, UnitInfo& info) = 0;
+    virtual int32_t V3_API getProgramListCount() = 0;
+    virtual tresult V3_API getProgramListInfo(int32_t listIndex, ProgramListInfo& info) = 0;
+    virtual tresult V3_API getProgramName(ProgramListID listId, int32_t programIndex, String128 name) = 0;
+    virtual tresult V3_API getProgramInfo(ProgramListID listId, int32_t programIndex, const char* attributeId,
+                                          String128 attributeValue) = 0;
+    virtual tresult V3_API hasProgramPitchNames(ProgramListID listId, int32_t programIndex) = 0;
+    virtual tresult V3_API getProgramPitchName(ProgramListID listId, int32_t programIndex, int16_t midiPitch,
+                                               String128 name) = 0;
+    virtual UnitID V3_API getSelectedUnit() = 0;
+    virtual tresult V3_API selectUnit(UnitID unitId) = 0;
+    virtual tresult V3_API getUnitByBus(MediaType type, BusDirection dir, int32_t busIndex, int32_t channel,
+                                        UnitID& unitId) = 0;
+    virtual tresult V3_API setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, IBStream* data) = 0;
 };
 
 } // namespace v3

@@ -37,7 +37,7 @@ TEST(Vst3Bundle, ExportsOnlyTheEntryPointsAndWorksFromItsBundle) {
     {
         testhost::TestInstance t(getFactory);
         ASSERT_TRUE(t.ok());
-        EXPECT_EQ(t.controller->getParameterCount(), 27);
+        EXPECT_EQ(t.controller->getParameterCount(), 28);
         ASSERT_EQ(t.setup(48000.0, 64), v3::kResultOk);
         std::vector<float> l(64, 0.25f), r(64, 0.25f), ol(64), orr(64);
         EXPECT_EQ(t.process(&l, &r, ol, orr, 64), v3::kResultOk);

@@ -5,9 +5,11 @@
 #include "TestInstance.hpp"
 #include "Vst3Component.hpp"
 #include "Vst3Controller.hpp"
+#include "tools/Renderer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -134,13 +136,14 @@ TEST(Vst3Module, BundlePathComesFromTheModulesOwnFile) {
     TestInstance t(&GetPluginFactory);
     ASSERT_TRUE(t.ok());
     EXPECT_STREQ(DISTRHO::Vst3Module::bundlePath(), "error");
-    EXPECT_EQ(t.controller->getParameterCount(), 27);
+    EXPECT_EQ(t.controller->getParameterCount(), 28);
 }
 
-TEST(Vst3Controller, Lists27ParametersWithTheTwoHiddenOnesFirst) {
+// 28: the two hidden ones, the plug-in's 25, then the program change (its own tests: Vst3ProgramListTest).
+TEST(Vst3Controller, Lists28ParametersWithTheTwoHiddenOnesFirst) {
     TestInstance t(&GetPluginFactory);
     ASSERT_TRUE(t.ok());
-    ASSERT_EQ(t.controller->getParameterCount(), 27);
+    ASSERT_EQ(t.controller->getParameterCount(), 28);
     v3::ParameterInfo info;
     ASSERT_EQ(t.controller->getParameterInfo(0, info), v3::kResultOk);
     EXPECT_EQ(std::u16string(info.title), u"Buffer Size");
@@ -175,7 +178,9 @@ TEST(Vst3Controller, Lists27ParametersWithTheTwoHiddenOnesFirst) {
         EXPECT_NEAR(info.defaultNormalizedValue, defaultNormalized, 1e-7) << row.id;
         EXPECT_EQ(info.unitId, 0);
     }
-    EXPECT_EQ(t.controller->getParameterInfo(27, info), v3::kInvalidArgument);
+    ASSERT_EQ(t.controller->getParameterInfo(27, info), v3::kResultOk);
+    EXPECT_EQ(info.flags & v3::ParameterInfo::kIsProgramChange, v3::ParameterInfo::kIsProgramChange);
+    EXPECT_EQ(t.controller->getParameterInfo(28, info), v3::kInvalidArgument);
     EXPECT_EQ(t.controller->getParameterInfo(-1, info), v3::kInvalidArgument);
 }
 
@@ -217,7 +222,7 @@ TEST(Vst3Controller, NormalisesSwitchesKnobsAndTheHiddenParameters) {
     EXPECT_NEAR(t.controller->getParamNormalized(3), 0.333, 1e-7);
     EXPECT_EQ(t.controller->setParamNormalized(3, 1.5), v3::kInvalidArgument);
     EXPECT_EQ(t.controller->setParamNormalized(3, std::nan("")), v3::kInvalidArgument);
-    EXPECT_EQ(t.controller->setParamNormalized(27, 0.5), v3::kInvalidArgument);
+    EXPECT_EQ(t.controller->setParamNormalized(28, 0.5), v3::kInvalidArgument);
 }
 
 TEST(Vst3Controller, ShowsAndReadsValueTexts) {
@@ -250,7 +255,7 @@ TEST(Vst3Controller, ShowsAndReadsValueTexts) {
         ASSERT_EQ(t.controller->getParamValueByString(r.id, input.data(), normalized), v3::kResultOk);
         EXPECT_DOUBLE_EQ(normalized, r.normalized) << r.id;
     }
-    EXPECT_EQ(t.controller->getParamStringByValue(27, 0.5, text), v3::kInvalidArgument);
+    EXPECT_EQ(t.controller->getParamStringByValue(28, 0.5, text), v3::kInvalidArgument);
 }
 
 TEST(Vst3Controller, ATinyKnobMoveDoesNotReachThePluginObject) {
@@ -315,6 +320,87 @@ TEST(Vst3Processor, TakesStereoRefusesMonoAndRunsWithoutAnInput) {
     }
 }
 
+// A host's mono track: a mono input bus with a mono or stereo output is taken (a stereo input with a mono
+// output, and any other arrangement, is not). The one input feeds both sides of the chain; a mono output is
+// their mean, 0.5f * (l + r): the renderer's --mono result bit for bit, and a stereo output the renderer's
+// result for a mono file.
+TEST(Vst3Processor, MonoInputWithMonoOrStereoOutput) {
+    const v3::SpeakerArrangement stereo = v3::kStereo, mono = v3::kMono, left = 1;
+    struct Arrangement {
+        v3::SpeakerArrangement in, out;
+        v3::tresult result;
+    } const arrangements[] = {{mono, mono, v3::kResultOk},        {mono, stereo, v3::kResultOk},
+                              {stereo, stereo, v3::kResultOk},    {stereo, mono, v3::kInternalError},
+                              {left, stereo, v3::kInternalError}, {mono, left, v3::kInternalError}};
+    for (const Arrangement& a : arrangements) {
+        SCOPED_TRACE(std::to_string(a.in) + " in, " + std::to_string(a.out) + " out");
+        TestInstance t(&GetPluginFactory);
+        ASSERT_TRUE(t.ok());
+        v3::SpeakerArrangement proposedIn = a.in, proposedOut = a.out;
+        EXPECT_EQ(t.processor->setBusArrangements(&proposedIn, 1, &proposedOut, 1), a.result);
+        if (a.result != v3::kResultOk) continue;
+        for (const v3::BusDirection dir : {v3::kInput, v3::kOutput}) {
+            v3::SpeakerArrangement got = 0;
+            EXPECT_EQ(t.processor->getBusArrangement(dir, 0, got), v3::kResultOk);
+            EXPECT_EQ(got, dir == v3::kInput ? a.in : a.out);
+            v3::BusInfo bus;
+            ASSERT_EQ(t.component->getBusInfo(v3::kAudio, dir, 0, bus), v3::kResultOk);
+            EXPECT_EQ(bus.channelCount, (dir == v3::kInput ? a.in : a.out) == mono ? 1 : 2);
+        }
+    }
+
+    // A mono recording through both mono layouts, in blocks of 512 (announced) and 700 (longer: in pieces).
+    render::Sygnal in = render::frazaDemo();
+    in.lewy.resize(48000);
+    in.prawy = in.lewy;
+    render::Opcje options;
+    options.ogon = 0.0;
+    render::Sygnal stereoRender, monoRender;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(render::renderuj(in, options, stereoRender, error, warnings)) << error;
+    options.mono = true;
+    ASSERT_TRUE(render::renderuj(in, options, monoRender, error, warnings)) << error;
+    for (const bool monoOut : {true, false}) {
+        SCOPED_TRACE(monoOut ? "mono output" : "stereo output");
+        TestInstance t(&GetPluginFactory);
+        ASSERT_EQ(t.setup(48000.0, 512), v3::kResultOk);
+        t.component->setActive(0);
+        v3::SpeakerArrangement proposedIn = mono, proposedOut = monoOut ? mono : stereo;
+        ASSERT_EQ(t.processor->setBusArrangements(&proposedIn, 1, &proposedOut, 1), v3::kResultOk);
+        t.component->setActive(1);
+        std::vector<float> outL(in.lewy.size()), outR(in.lewy.size(), -1.0f);
+        for (size_t done = 0; done < in.lewy.size();) {
+            const int32_t frames =
+                int32_t(std::min<size_t>(done % 2 == 0 ? 512 : 700, in.lewy.size() - done));
+            float* inputs[1] = {in.lewy.data() + done};
+            float* outputs[2] = {outL.data() + done, outR.data() + done};
+            v3::AudioBusBuffers inBus{};
+            inBus.numChannels = 1;
+            inBus.channelBuffers32 = inputs;
+            v3::AudioBusBuffers outBus{};
+            outBus.numChannels = monoOut ? 1 : 2;
+            outBus.channelBuffers32 = outputs;
+            v3::ProcessData data{};
+            data.symbolicSampleSize = v3::kSample32;
+            data.numSamples = frames;
+            data.numInputs = 1;
+            data.numOutputs = 1;
+            data.inputs = &inBus;
+            data.outputs = &outBus;
+            ASSERT_EQ(t.processor->process(data), v3::kResultOk);
+            done += size_t(frames);
+        }
+        const render::Sygnal& expected = monoOut ? monoRender : stereoRender;
+        ASSERT_EQ(expected.lewy.size(), outL.size());
+        EXPECT_EQ(std::memcmp(outL.data(), expected.lewy.data(), outL.size() * 4), 0);
+        if (monoOut)
+            EXPECT_EQ(outR, std::vector<float>(outR.size(), -1.0f)); // a channel the bus does not have
+        else
+            EXPECT_EQ(std::memcmp(outR.data(), expected.prawy.data(), outR.size() * 4), 0);
+    }
+}
+
 TEST(Vst3Processor, Refuses64BitSamples) {
     TestInstance t(&GetPluginFactory);
     ASSERT_TRUE(t.ok());
@@ -325,7 +411,6 @@ TEST(Vst3Processor, Refuses64BitSamples) {
     std::vector<float> l(128), r(128), ol(128), orr(128);
     EXPECT_EQ(t.process(&l, &r, ol, orr, 128, nullptr, nullptr, v3::kSample64), v3::kInvalidArgument);
     EXPECT_EQ(t.process(&l, &r, ol, orr, 128), v3::kResultOk);
-    EXPECT_EQ(t.process(&l, &r, ol, orr, 129), v3::kInvalidArgument); // longer than the set-up block
 }
 
 TEST(Vst3Processor, AppliesQueuePointsAtOffsetZeroBeforeAndTheLastAfterTheBlock) {
@@ -337,9 +422,10 @@ TEST(Vst3Processor, AppliesQueuePointsAtOffsetZeroBeforeAndTheLastAfterTheBlock)
     std::vector<float> l(64, 0.0f), r(64, 0.0f), ol(64), orr(64);
 
     TestParameterChanges changes;
+    changes.queue(27).points = {{0, 0.5}};                             // the program change: skipped
     changes.queue(2 + echo).points = {{0, 0.1}, {10, 0.2}, {20, 0.3}}; // first and last used
     changes.queue(2 + volume).points = {{5, 0.6}};                     // after the block
-    changes.queue(27).points = {{0, 0.5}};                             // stops the first pass
+    changes.queue(28).points = {{0, 0.5}};                             // stops the first pass
     changes.queue(1).points = {{0, 0.5}};
     ASSERT_EQ(t.process(&l, &r, ol, orr, 64, &changes), v3::kResultOk);
     EXPECT_EQ(part.plugin().getParameterValue(echo), 30.0f);

@@ -196,6 +196,39 @@ TEST(Vst3Chunk, ReadsTheCasesAHostsProjectMayHold) {
           {"obecnosc", 0.0f}},
          {}},
         {"empty stream", std::string(), 511, v3::kInternalError, {{"niskie", 50.0f}}, {}},
+        // An older save of a path holding a 0xFF byte: the writer emitted it as a separator. Cut once, the
+        // section end lands where a value belongs: the pair before it goes, the parameters still load.
+        {"a path cut once by 0xFF in an older save",
+         chunkOf({"__dpf_state_begin__", "poglos_wav", "/tmp/a", "b.wav", "poglos_zrodlo", "plik",
+                  "__dpf_state_end__", "__dpf_parameters_begin__", "echo", "44", "niskie", "12",
+                  "__dpf_parameters_end__"}),
+         511,
+         v3::kResultOk,
+         {{"echo", 44.0f}, {"niskie", 12.0f}},
+         {{"poglos_wav", "/tmp/a"}, {"poglos_zrodlo", ""}}},
+        {"a path cut twice by 0xFF in an older save",
+         chunkOf({"__dpf_state_begin__", "poglos_wav", "/tmp/a", "b", "c.wav", "poglos_zrodlo", "plik",
+                  "__dpf_state_end__", "__dpf_parameters_begin__", "echo", "44", "__dpf_parameters_end__"}),
+         511,
+         v3::kResultOk,
+         {{"echo", 44.0f}},
+         {{"poglos_wav", "/tmp/a"}, {"poglos_zrodlo", "plik"}}},
+        // The 0xFE sits at byte 37, where the second read of 37 bytes begins: inside the path, not a
+        // terminator.
+        {"a read that begins inside a token with 0xFE",
+         chunkOf({"__dpf_state_begin__", "poglos_wav", "/tmp/x\xFEy.wav", "__dpf_state_end__",
+                  "__dpf_parameters_begin__", "echo", "47", "__dpf_parameters_end__"}),
+         37,
+         v3::kResultOk,
+         {{"echo", 47.0f}},
+         {{"poglos_wav", "/tmp/x\xFEy.wav"}}},
+        {"a raw 0xFF byte in a value is refused, the rest loads",
+         chunkOf({"__dpf_state_begin__", "poglos_wav", "/tmp/\xFF.wav", "poglos_zrodlo", "hall",
+                  "__dpf_state_end__", "__dpf_parameters_begin__", "echo", "45", "__dpf_parameters_end__"}),
+         511,
+         v3::kResultOk,
+         {{"echo", 45.0f}},
+         {{"poglos_wav", ""}, {"poglos_zrodlo", "hall"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,6 +447,72 @@ TEST_F(Vst3Exchange, StateSetReachesControllerThenProcessorByteForByte) {
     proxy.onMessage = nullptr;
     ASSERT_EQ(editor.send(stateMessage("nieznany", "x")), v3::kResultOk);
     EXPECT_EQ(processorPart(t).stateMap().count("nieznany"), 0u);
+}
+
+// Linux allows any byte but NUL in a file name. A value whose chunk would not load back whole is refused
+// by the controller (not passed on) and by the processor, with one "[dpf] " line; the previous value stays
+// everywhere. Every value taken, bytes that are not UTF-8 included, comes back from the chunk whatever the
+// host's read size, with every parameter.
+TEST_F(Vst3Exchange, AValueTheSavedStateCannotHoldIsRefusedAndEveryChunkLoadsBackWhole) {
+    ASSERT_EQ(editor.send(message("init")), v3::kResultOk);
+    const std::string previous = "/home/ala/Pogłos.wav";
+    ASSERT_EQ(editor.send(stateMessage("poglos_wav", previous)), v3::kResultOk);
+    processorPart(t).plugin().setParameterValue(indeksParametru("echo"), 44.0f);
+    processorPart(t).plugin().setParameterValue(indeksParametru("niskie"), 66.6f);
+    struct Case {
+        std::string value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"/tmp/głos \xFF.wav", false},
+        {"\xFEpoczątek.wav", false},
+        {"__dpf_state_end__", false},
+        {"__dpf_parameters_begin__", false},
+        {"/tmp/\xFE\xFE środek \xC0.wav", true},
+        {"/tmp/x\xFE", true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.value));
+        ASSERT_EQ(editor.send(stateMessage("poglos_wav", previous)), v3::kResultOk);
+        proxy.received.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(editor.send(stateMessage("poglos_wav", c.value)),
+                  c.taken ? v3::kResultOk : v3::kInvalidArgument);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string expected = c.taken ? c.value : previous;
+        EXPECT_EQ(proxy.received.size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(controllerPart(t).stateMap().at("poglos_wav"), expected);
+        EXPECT_EQ(processorPart(t).stateMap().at("poglos_wav"), expected);
+        if (!c.taken) {
+            EXPECT_EQ(err,
+                      "[dpf] state \"poglos_wav\": a value with a 0x00 or 0xFF byte, a leading 0xFE or a "
+                      "section marker's text cannot be saved; the previous value stays\n");
+        } else {
+            EXPECT_EQ(err, "");
+        }
+
+        // The processor's own point, as a host's message would reach it, refuses it the same way.
+        TestMessage* direct = stateMessage("poglos_wav", c.value);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(t.componentPoint->notify(direct), c.taken ? v3::kResultOk : v3::kInvalidArgument);
+        testing::internal::GetCapturedStderr();
+        direct->release();
+        EXPECT_EQ(processorPart(t).stateMap().at("poglos_wav"), expected);
+
+        const std::string saved = t.chunk();
+        for (const size_t read : {size_t(511), size_t(1), size_t(2), size_t(7), size_t(37)}) {
+            SCOPED_TRACE(read);
+            TestInstance b(&GetPluginFactory);
+            ASSERT_TRUE(b.ok());
+            ASSERT_EQ(b.loadChunk(saved, read), v3::kResultOk);
+            EXPECT_EQ(processorPart(b).stateMap(), processorPart(t).stateMap());
+            for (uint32_t i = 0; i < 25; ++i)
+                EXPECT_EQ(processorPart(b).plugin().getParameterValue(i),
+                          processorPart(t).plugin().getParameterValue(i))
+                    << i;
+        }
+    }
 }
 
 TEST_F(Vst3Exchange, EditorEditsBecomeHostEdits) {

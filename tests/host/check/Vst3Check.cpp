@@ -2,6 +2,7 @@
 // under wine and for the Linux module alike:
 //   vst3_check MODULE INPUT.wav OUTPUT.wav   exports, factory, processing, chunk round trip
 //   vst3_check --write-demo INPUT.wav        the renderer's built-in phrase, unprocessed
+//   vst3_check --write-response IR.wav       an impulse response: 1.5 s of decaying stereo noise at 44.1 kHz
 //   vst3_check --compare A.wav B.wav         largest sample difference
 //   vst3_check --parameters                  the parameter table: index, symbol, minimum, maximum, default,
 //                                            hints and name, tab-separated
@@ -9,6 +10,7 @@
 //                                            through exit() with the module still loaded (see kOrders)
 // Prints one line per check; exit status 0 when every check passed.
 #include "OpisParametru.hpp"
+#include "ProcessSignal.hpp"
 #include "Renderer.hpp"
 #include "TestInstance.hpp"
 #include "vst3/Vst3PlugView.hpp"
@@ -221,10 +223,23 @@ void checkFactory(testhost::TestInstance& t) {
               std::strcmp(info.version, "1.2.0") == 0,
           "class 0: Tembrio, Fx|Reverb|Dynamics, 1.2.0");
     v3::ParameterInfo parameter;
-    check(t.controller->getParameterCount() == 27 &&
+    check(t.controller->getParameterCount() == 28 &&
               t.controller->getParameterInfo(2, parameter) == v3::kResultOk &&
               std::u16string(parameter.title) == u"Korektor wł.",
-          "27 parameters, id 2 \"Korektor wł.\"");
+          "28 parameters, id 2 \"Korektor wł.\"");
+    // The styles as the host's factory presets: the program change and the unit's program list.
+    void* obj = nullptr;
+    v3::String128 name{};
+    v3::ProgramListInfo list{};
+    const bool units = t.controller->queryInterface(v3::iidIUnitInfo.data(), &obj) == v3::kResultOk;
+    auto* const unitInfo = static_cast<v3::IUnitInfo*>(obj);
+    check(t.controller->getParameterInfo(27, parameter) == v3::kResultOk &&
+              (parameter.flags & v3::ParameterInfo::kIsProgramChange) != 0 && parameter.stepCount == 6 &&
+              units && unitInfo->getProgramListInfo(0, list) == v3::kResultOk && list.programCount == 7 &&
+              unitInfo->getProgramName(list.id, 6, name) == v3::kResultOk &&
+              std::u16string(name) == u"Schola / kościół",
+          "id 27 the program change; 7 programs, the last \"Schola / kościół\"");
+    if (units) unitInfo->release();
 }
 
 // The editor view as the host first sees it: its platform's window type only, 880 x 374 before attaching.
@@ -267,21 +282,9 @@ int run(const char* modulePath, const char* inputPath, const char* outputPath) {
         check(t.loadChunk(settingsChunk()) == v3::kResultOk, "settings through a chunk");
         check(t.setup(input.czestotliwosc, block) == v3::kResultOk, "setupProcessing and activation");
 
-        render::Sygnal output;
-        output.czestotliwosc = input.czestotliwosc;
-        const size_t frames = input.lewy.size();
-        output.lewy.resize(frames);
-        output.prawy.resize(frames);
-        std::vector<float> inL(block), inR(block), outL(block), outR(block);
         bool processed = true;
-        for (size_t start = 0; start < frames; start += block) {
-            const int32_t n = int32_t(std::min<size_t>(block, frames - start));
-            std::copy_n(input.lewy.begin() + long(start), n, inL.begin());
-            std::copy_n(input.prawy.begin() + long(start), n, inR.begin());
-            processed = processed && t.process(&inL, &inR, outL, outR, n) == v3::kResultOk;
-            std::copy_n(outL.begin(), n, output.lewy.begin() + long(start));
-            std::copy_n(outR.begin(), n, output.prawy.begin() + long(start));
-        }
+        const render::Sygnal output = testhost::processSignal(t, input, block, processed);
+        const size_t frames = output.lewy.size();
         float peak = 0.0f;
         for (size_t i = 0; i < frames; ++i)
             peak = std::max({peak, std::fabs(output.lewy[i]), std::fabs(output.prawy[i])});
@@ -327,14 +330,31 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", ok ? "ok  " : "FAIL", error.c_str());
         return ok ? 0 : 1;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--write-response") == 0) {
+        render::Sygnal ir;
+        ir.czestotliwosc = 44100.0;
+        uint32_t s = 77;
+        for (int i = 0; i < 66150; ++i) {
+            const float envelope = std::exp(-5.0f * float(i) / 66150.0f);
+            s = s * 1664525u + 1013904223u;
+            ir.lewy.push_back(envelope * (float(s >> 8) / 8388608.0f - 1.0f));
+            s = s * 1664525u + 1013904223u;
+            ir.prawy.push_back(envelope * (float(s >> 8) / 8388608.0f - 1.0f));
+        }
+        std::string error;
+        const bool ok = render::zapiszWav(argv[2], ir, render::FormatProbek::f32, error);
+        std::printf("%s %s\n", ok ? "ok  " : "FAIL", error.c_str());
+        return ok ? 0 : 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--parameters") == 0) {
         std::fputs(spisParametrow().c_str(), stdout);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--teardown") == 0) return teardown(argv[2], argv[3]);
     if (argc == 4) return run(argv[1], argv[2], argv[3]);
-    std::fprintf(stderr,
-                 "usage: vst3_check MODULE INPUT.wav OUTPUT.wav | --write-demo IN.wav | --compare A B | "
-                 "--parameters | --teardown ORDER MODULE\n");
+    std::fprintf(
+        stderr,
+        "usage: vst3_check MODULE INPUT.wav OUTPUT.wav | --write-demo IN.wav | --write-response IR.wav | "
+        "--compare A B | --parameters | --teardown ORDER MODULE\n");
     return 2;
 }

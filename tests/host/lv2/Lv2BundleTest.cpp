@@ -1,11 +1,13 @@
 // The LV2 bundle as real tools see it: lilv's lv2info reads the description without a complaint and shows
-// every parameter of the table as its port and the editor as an X11 UI; each module exports its descriptor
-// function alone; lv2apply runs a WAV through the plug-in exactly as the renderer does.
+// every parameter of the table as its port, the editor as an X11 UI and the seven styles as presets; each
+// module exports its descriptor function alone; lv2apply runs a WAV through the plug-in exactly as the
+// renderer does.
 #include "Lv2TestHost.hpp"
 #include "Lv2TestSignals.hpp"
 
 #include "OpisParametru.hpp"
 #include "PluginExporter.hpp"
+#include "plugin/Styl.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -72,7 +75,8 @@ std::map<std::string, std::string> portFields(const std::string& info, uint32_t 
         std::string name = last, value;
         if (colon != std::string::npos && line.find("http") > colon && line[start] != ' ') {
             name = line.substr(start, colon - start);
-            value = line.substr(line.find_first_not_of(' ', colon + 1));
+            const size_t valueStart = line.find_first_not_of(' ', colon + 1); // none after "Scale Points:"
+            if (valueStart != std::string::npos) value = line.substr(valueStart);
         } else {
             value = line.substr(line.find_first_not_of(" \t"));
         }
@@ -138,6 +142,70 @@ TEST_F(Lv2Tools, PortsFollowTheParameterTable) {
         EXPECT_NE(fields["Type"].find("atom#AtomPort"), std::string::npos);
         EXPECT_NE(fields["Properties"].find("connectionOptional"), std::string::npos);
     }
+    // The host's freewheeling, kept off generic editors.
+    auto freewheel = portFields(out, 6 + liczbaParametrow);
+    EXPECT_EQ(freewheel["Symbol"], "freewheel");
+    EXPECT_NE(freewheel["Type"].find("lv2core#InputPort"), std::string::npos);
+    EXPECT_EQ(freewheel["Designation"], "http://lv2plug.in/ns/lv2core#freeWheeling");
+    EXPECT_NE(freewheel["Properties"].find("port-props#notOnGUI"), std::string::npos);
+    EXPECT_NE(freewheel["Properties"].find("connectionOptional"), std::string::npos);
+    // The reverb source, an enumeration of three integers.
+    auto source = portFields(out, 7 + liczbaParametrow);
+    EXPECT_EQ(source["Symbol"], "zrodlo");
+    EXPECT_EQ(source["Name"], "Źródło pogłosu");
+    EXPECT_EQ(source["Minimum"], fixed(0.0f));
+    EXPECT_EQ(source["Maximum"], fixed(2.0f));
+    EXPECT_EQ(source["Default"], fixed(0.0f));
+    for (const char* property : {"lv2core#integer", "lv2core#enumeration", "connectionOptional"})
+        EXPECT_NE(source["Properties"].find(property), std::string::npos) << property;
+    EXPECT_NE(out.find("Scale Points:\n\t\t\t0 = \"Serafa\"\n\t\t\t1 = \"Hall\"\n\t\t\t2 = \"Plik\"\n"),
+              std::string::npos);
+    EXPECT_TRUE(portFields(out, 8 + liczbaParametrow).empty());
+}
+
+// The presets lv2info lists (in the order lilv finds them) are the seven styles by their names, each once,
+// for the plug-in and for its mono variant.
+TEST_F(Lv2Tools, InfoListsTheSevenStylesAsPresets) {
+    if (!haveProgram("lv2info")) GTEST_SKIP() << "needs lv2info (Debian package lilv-utils)";
+    for (const std::string& uri : {std::string(kUri), std::string(kUri) + "#mono"}) {
+        SCOPED_TRACE(uri);
+        std::string out, err;
+        ASSERT_EQ(run("lv2info '" + uri + "'", out, err), 0) << err;
+        const std::string title = "\tPresets: \n";
+        const size_t head = out.find(title);
+        ASSERT_NE(head, std::string::npos) << out;
+        std::istringstream lines(out.substr(head + title.size()));
+        std::multiset<std::string> listed;
+        std::string line;
+        while (std::getline(lines, line) && line.rfind("\t ", 0) == 0)
+            listed.insert(line.substr(line.find_first_not_of(" \t")));
+        std::multiset<std::string> names;
+        for (const Styl& s : style)
+            names.insert(s.nazwa);
+        EXPECT_EQ(listed, names);
+    }
+}
+
+// The mono variant: its own URI and name, one audio input and one output, then the same ports as the
+// stereo plug-in in the same order, two places earlier, and the same editor.
+TEST_F(Lv2Tools, MonoVariantHasOneInputAndOneOutput) {
+    if (!haveProgram("lv2info")) GTEST_SKIP() << "needs lv2info (Debian package lilv-utils)";
+    std::string out, err;
+    ASSERT_EQ(run(std::string("lv2info '") + kUri + "#mono'", out, err), 0) << err;
+    EXPECT_NE(out.find("\tName:              Tembrio (mono)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("\t\t") + kUri + "#UI\n"), std::string::npos);
+    const char* const audio[2][2] = {{"audio_in_1", "InputPort"}, {"audio_out_1", "OutputPort"}};
+    for (uint32_t p = 0; p < 2; ++p) {
+        auto fields = portFields(out, p);
+        EXPECT_EQ(fields["Symbol"], audio[p][0]);
+        EXPECT_NE(fields["Type"].find("lv2core#AudioPort"), std::string::npos);
+        EXPECT_NE(fields["Type"].find(audio[p][1]), std::string::npos);
+    }
+    for (uint32_t i = 0; i < liczbaParametrow; ++i)
+        EXPECT_EQ(portFields(out, 2 + i)["Symbol"], opisyParametrow[i].symbol);
+    const char* const rest[] = {"events_in", "events_out", "freewheel", "zrodlo"};
+    for (uint32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(portFields(out, 2 + liczbaParametrow + k)["Symbol"], rest[k]);
     EXPECT_TRUE(portFields(out, 6 + liczbaParametrow).empty());
 }
 

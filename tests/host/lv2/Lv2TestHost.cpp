@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kParameterPort = 4;
 constexpr uint32_t kEventBytes = 32768;
 
 void append32(std::string& b, uint32_t v) {
@@ -31,17 +30,22 @@ char* copyOf(const std::string& text) {
     return p;
 }
 
+// The control inputs after the two atom ports, in port order.
+const char* const kExtraControls[] = {"freewheel", "zrodlo"};
+constexpr uint32_t kExtraControlCount = sizeof kExtraControls / sizeof kExtraControls[0];
+
 } // namespace
 
-Lv2TestHost::Lv2TestHost(double rate, bool worker, const std::string& project)
-    : fProject(project), fControls(liczbaParametrow), fEventsIn(kEventBytes / 8),
+Lv2TestHost::Lv2TestHost(double rate, bool worker, const std::string& project, bool mono)
+    : fProject(project), fControls(liczbaParametrow + kExtraControlCount), fEventsIn(kEventBytes / 8),
       fEventsOut(kEventBytes / 8) {
+    fMono = mono;
     fLibrary = dlopen(TEMBRIO_LV2_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (fLibrary == nullptr) throw std::runtime_error(dlerror());
     const auto entry =
         reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(fLibrary, "lv2_descriptor"));
     if (entry == nullptr) throw std::runtime_error("no lv2_descriptor");
-    fDescriptor = entry(0);
+    fDescriptor = entry(mono ? 1 : 0);
 
     fMap = LV2_URID_Map{this, mapUri};
     fSchedule = LV2_Worker_Schedule{this, scheduleWork};
@@ -61,10 +65,13 @@ Lv2TestHost::Lv2TestHost(double rate, bool worker, const std::string& project)
     if (fInstance == nullptr) throw std::runtime_error("instantiate failed");
     for (uint32_t i = 0; i < liczbaParametrow; ++i) {
         fControls[i] = opisyParametrow[i].domyslna;
-        fDescriptor->connect_port(fInstance, kParameterPort + i, &fControls[i]);
+        fDescriptor->connect_port(fInstance, parameterPort() + i, &fControls[i]);
     }
-    fDescriptor->connect_port(fInstance, kParameterPort + liczbaParametrow, fEventsIn.data());
-    fDescriptor->connect_port(fInstance, kParameterPort + liczbaParametrow + 1, fEventsOut.data());
+    fDescriptor->connect_port(fInstance, parameterPort() + liczbaParametrow, fEventsIn.data());
+    fDescriptor->connect_port(fInstance, parameterPort() + liczbaParametrow + 1, fEventsOut.data());
+    for (uint32_t i = 0; i < kExtraControlCount; ++i)
+        fDescriptor->connect_port(fInstance, parameterPort() + liczbaParametrow + 2 + i,
+                                  &fControls[liczbaParametrow + i]);
 }
 
 Lv2TestHost::~Lv2TestHost() {
@@ -117,6 +124,11 @@ void Lv2TestHost::freePath(LV2_State_Free_Path_Handle, char* path) {
 }
 
 void Lv2TestHost::setControl(const std::string& symbol, float value) {
+    for (uint32_t i = 0; i < kExtraControlCount; ++i)
+        if (symbol == kExtraControls[i]) {
+            fControls[liczbaParametrow + i] = value;
+            return;
+        }
     const int i = indeksParametru(symbol.c_str());
     if (i < 0) throw std::runtime_error("unknown symbol " + symbol);
     fControls[uint32_t(i)] = value;
@@ -201,6 +213,11 @@ void Lv2TestHost::prepareBlock(const float* left, const float* right, float* out
     out->size = kEventBytes - sizeof(LV2_Atom);
     out->type = map(LV2_ATOM__Chunk);
 
+    if (fMono) { // the one input and output: the left ones
+        fDescriptor->connect_port(fInstance, 0, const_cast<float*>(left));
+        fDescriptor->connect_port(fInstance, 1, outLeft);
+        return;
+    }
     fDescriptor->connect_port(fInstance, 0, const_cast<float*>(left));
     fDescriptor->connect_port(fInstance, 1, const_cast<float*>(right));
     fDescriptor->connect_port(fInstance, 2, outLeft);
@@ -239,6 +256,10 @@ render::Sygnal Lv2TestHost::process(const render::Sygnal& input, uint32_t block)
         const uint32_t frames = uint32_t(std::min<size_t>(block, n - done));
         runBlock(input.lewy.data() + done, input.prawy.data() + done, output.lewy.data() + done,
                  output.prawy.data() + done, frames);
+    }
+    if (fMono) {
+        output.prawy = output.lewy;
+        output.mono = true;
     }
     return output;
 }

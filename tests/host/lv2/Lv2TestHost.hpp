@@ -33,8 +33,10 @@ class Lv2TestHost {
     };
 
     // Loads the module and builds one instance at `rate`. `worker`: offer work:schedule. `project`: the
-    // folder that state:mapPath makes paths relative to (empty: no state:mapPath feature).
-    Lv2TestHost(double rate, bool worker, const std::string& project = "");
+    // folder that state:mapPath makes paths relative to (empty: no state:mapPath feature). `mono`: the mono
+    // variant (the one input and output are the left ones of runBlock; process gives its output on both
+    // sides).
+    Lv2TestHost(double rate, bool worker, const std::string& project = "", bool mono = false);
     ~Lv2TestHost();
 
     const LV2_Descriptor* descriptor() const { return fDescriptor; }
@@ -102,4 +104,6 @@ class Lv2TestHost {
     std::vector<uint32_t> fWorkSizes;            // their sizes
     std::vector<Notification> fNotifications;
     bool fActive = false;
+    bool fMono = false;
+    uint32_t parameterPort() const { return fMono ? 2 : 4; }
 };

@@ -18,46 +18,15 @@ fi
 
 work="$(mktemp -d)"
 [ -n "${TEMBRIO_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lv2" "$work/config/ardour7/scripts" "$work/config/ardour7/export" "$work/cache"
+mkdir -p "$work/lv2"
 cp -r "$build/Tembrio.lv2" "$work/lv2/"
-cp "$shared/generator.lua" "$work/config/ardour7/scripts/tembrio_generator.lua"
-cp "$shared/float.preset" "$work/config/ardour7/export/tembrio-float.preset"
 preset=$(sed -n 's/.*ExportPreset id="\([^"]*\)".*/\1/p' "$shared/float.preset")
-cat >"$work/config/ardour7/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-</Ardour>
-XML
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" LV2_PATH="$work/lv2:/usr/lib/lv2"
-export VST3_PATH="$work/none" LADSPA_PATH="$work/none"
+. "$src/tests/host/ardour_common.sh"
+ardour_config "$shared"
+export LV2_PATH="$work/lv2:/usr/lib/lv2" VST3_PATH="$work/none" LADSPA_PATH="$work/none" TEMBRIO_PRESET="$preset"
 
 session="$work/sesja"
-# Ardour 7's own export in ardour7-lua now and then dies from a signal, with or without any plug-in; such a
-# run starts again from the same point, up to 8 times. A timeout or a failed assertion fails at once.
-run_session() {
-  local mode="$1" before="$work/sesja-przed-$1" attempt status
-  [ "$mode" = create ] || cp -a "$session" "$before"
-  for attempt in 1 2 3 4 5 6 7 8; do
-    rm -rf "$session"
-    [ "$mode" = create ] || cp -a "$before" "$session"
-    set +e
-    TEMBRIO_MODE="$mode" TEMBRIO_SESSION="$session" TEMBRIO_SECONDS=4 TEMBRIO_PRESET="$preset" \
-      timeout 600 ardour7-lua "$here/session.lua" 2>&1 | grep -v "^\[WARNING\]: Falling back" >"$work/$mode.log"
-    status=${PIPESTATUS[0]}
-    set -e
-    cat "$work/$mode.log"
-    [ "$status" -eq 0 ] && return 0
-    if [ "$status" -le 128 ] || [ "$status" -eq 124 ]; then
-      echo "ardour7-lua ($mode) failed with status $status"
-      return 1
-    fi
-    echo "ardour7-lua ($mode) died from signal $((status - 128)) (attempt $attempt of 8); running it again"
-  done
-  return 1
-}
+run_session() { ardour_run "$here/session.lua" "$1"; }
 
 # Largest difference between two float WAVs of equal length, sample for sample.
 compare() {
@@ -97,8 +66,11 @@ cp "$src/resources/hall.wav" "$irfile"
 state=$(grep -rl "poglos_zrodlo" "$session/plugins" | head -n 1)
 [ -n "$state" ] || { echo "no saved LV2 state with poglos_zrodlo under $session/plugins"; exit 1; }
 cat "$state"
-sed -i "s|<https://zorvela.example/tembrio#poglos_zrodlo> \"\"|<https://zorvela.example/tembrio#poglos_wav> <file://$irfile> ;\n<https://zorvela.example/tembrio#poglos_zrodlo> \"plik\"|" "$state"
+# The state holds both values as saved, "no file" as an empty text.
+sed -i -e "s|<https://zorvela.example/tembrio#poglos_wav> \"\"|<https://zorvela.example/tembrio#poglos_wav> <file://$irfile>|" \
+  -e "s|<https://zorvela.example/tembrio#poglos_zrodlo> \"\"|<https://zorvela.example/tembrio#poglos_zrodlo> \"plik\"|" "$state"
 grep -q 'poglos_zrodlo> "plik"' "$state"
+grep -q "poglos_wav> <file://" "$state"
 run_session reopen
 "$build/tembrio" "${settings[@]}" --zrodlo plik --ir "$irfile" "$session/out/raw.wav" "$work/render-plik.wav"
 echo "== reopened session's export against the renderer with the user's file"

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -158,6 +161,66 @@ TEST_F(LinuxFileDialogTest, AnswersAndExitStatuses) {
         installAnswer("zenity", c.answer, c.status);
         EXPECT_EQ(request(), c.expected);
     }
+}
+
+// A host holds descriptors of its own, some opened without close-on-exec (its project's lock file, a pipe):
+// the dialog program sees none of them, only its standard input (/dev/null), output (the answer's pipe)
+// and error. The stand-in lists the descriptors of its shell, which holds its script open besides.
+TEST_F(LinuxFileDialogTest, TheProgramGetsOnlyItsStandardDescriptors) {
+    const std::string lockFile = dir_ + "/projekt.lock";
+    const int lock = ::open(lockFile.c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(lock, 0);
+    int hostPipe[2];
+    ASSERT_EQ(pipe(hostPipe), 0);
+    install("zenity",
+            "/usr/bin/find /proc/$$/fd -mindepth 1 -fprintf \"$d/fds\" '%f %l\\n'\necho /tmp/a.wav");
+    EXPECT_EQ(request(), "/tmp/a.wav");
+
+    std::ifstream listing(dir_ + "/fds");
+    std::map<int, std::string> seen;
+    int fd;
+    std::string target;
+    while (listing >> fd && std::getline(listing >> std::ws, target))
+        seen[fd] = target;
+    ASSERT_EQ(seen.count(0), 1u);
+    EXPECT_EQ(seen[0], "/dev/null");
+    ASSERT_EQ(seen.count(1), 1u);
+    EXPECT_EQ(seen[1].rfind("pipe:", 0), 0u) << seen[1];
+    EXPECT_EQ(seen.count(2), 1u);
+    for (const auto& [number, what] : seen)
+        if (number > 2) {
+            EXPECT_EQ(what, dir_ + "/zenity") << "descriptor " << number;
+        }
+    close(lock);
+    close(hostPipe[0]);
+    close(hostPipe[1]);
+}
+
+// A host that ignores SIGCHLD has its children reaped by the system: no exit status is left to collect
+// (waitpid fails with ECHILD). The answer is then what arrived on the pipe: a path with its closing new
+// line is chosen, nothing or a cut-off path is a cancel.
+TEST_F(LinuxFileDialogTest, AHostThatIgnoresSigchldStillGetsTheChosenPath) {
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+    struct Case {
+        const char* answer;
+        int status;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tmp/wybór głosu.wav\n", 0, "/tmp/wybór głosu.wav"},
+        {"", 1, "(null)"},
+        {"/tmp/ucię", 0, "(null)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        installAnswer("zenity", c.answer, c.status);
+        EXPECT_EQ(request(), c.expected);
+    }
+    sigaction(SIGCHLD, &saved, nullptr);
 }
 
 TEST_F(LinuxFileDialogTest, NoDialogProgramIsRefused) {

@@ -3,7 +3,8 @@
 // the view is attached to a top-level window with a frame whose run loop this test's poll loop drives, and
 // the X test extension sends real pointer input. What the host's component handler and the processor part
 // receive is checked (the handler's edits reach the processor in a block, as a host passes them on), and the
-// window's pixels against the headless render of the state reached. Skipped where Xvfb is not installed.
+// window's pixels against the headless render of the state reached, also after a style chosen from the
+// host's presets. Skipped where Xvfb is not installed.
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
@@ -11,9 +12,9 @@
 #include "Vst3Component.hpp"
 #include "Vst3Controller.hpp"
 #include "plugin/OpisParametru.hpp"
+#include "plugin/Styl.hpp"
 #include "tools/RenderOkna.hpp"
 #include "ui/OpisPanelu.hpp"
-#include "ui/Styl.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 
 // After gtest and the program's headers: Xlib defines plain names such as None and Bool.
 #include "TestXvfb.hpp"
+#include "XEmbedWatcher.hpp"
 
 #include <cmath>
 #include <fstream>
@@ -76,10 +78,17 @@ class Vst3EditorWindow : public testing::Test {
         toProcessor_.forwardTo = t.componentPoint;
         t.componentPoint->connect(t.controllerPoint);
 
+        openEditor();
+    }
+
+    // The controller makes the view; attached to the host's window, driven by the frame's run loop, it shows
+    // the first frame with the values delivered at opening.
+    void openEditor() {
         view_ = static_cast<v3::IPlugView*>(t.controller->createView("editor"));
         ASSERT_NE(view_, nullptr);
         ASSERT_EQ(view_->isPlatformTypeSupported("X11EmbedWindowID"), v3::kResultTrue);
         ASSERT_EQ(view_->setFrame(&frame_), v3::kResultOk);
+        embedder_ = std::make_unique<XEmbedWatcher>(parent_);
         ASSERT_EQ(view_->attached(reinterpret_cast<void*>(uintptr_t(parent_)), "X11EmbedWindowID"),
                   v3::kResultOk);
         v3::ViewRect size{};
@@ -93,6 +102,21 @@ class Vst3EditorWindow : public testing::Test {
         ASSERT_TRUE(runUntil([&] { return editorWindow() != 0; }, 3000));
         run(300); // the first frame and the values delivered at opening
     }
+    // The host removes the view and drops it; the loop stops watching what the view registered.
+    void closeEditor() {
+        std::vector<int> fds;
+        for (const auto& entry : frame_.handlers)
+            fds.push_back(entry.first);
+        view_->removed();
+        view_->setFrame(nullptr);
+        view_->release();
+        view_ = nullptr;
+        for (const int fd : fds)
+            loop_.unwatchFd(fd);
+        loop_.stopTimer();
+        ASSERT_TRUE(frame_.handlers.empty() && frame_.timers.empty());
+        ASSERT_TRUE(runUntil([&] { return editorWindow() == 0; }, 3000));
+    }
     void TearDown() override {
         if (view_ != nullptr) {
             view_->removed();
@@ -105,6 +129,7 @@ class Vst3EditorWindow : public testing::Test {
             t.controllerPoint->connect(t.componentPoint);
             t.componentPoint->connect(t.controllerPoint);
         }
+        embedder_.reset();
         if (x_ != nullptr) XCloseDisplay(x_);
         server_.reset();
         restoreEnv("DISPLAY", savedDisplay_);
@@ -210,6 +235,18 @@ class Vst3EditorWindow : public testing::Test {
     }
     float value(uint32_t index) { return controllerPart().cachedValue(2 + index); }
 
+    // A click on the echo's switch (top right of its panel): the host sees it flipped in one gesture.
+    void toggleEchoSwitch() {
+        const OpisPanelu& echo = panele[5];
+        const uint32_t echoSwitch = uint32_t(echo.przelacznik);
+        const float was = value(echoSwitch);
+        click(int(echo.x + echo.w - 33.0f), int(echo.y + 19.0f));
+        const std::string switchId = std::to_string(2 + echoSwitch);
+        EXPECT_EQ(handlerCalls(),
+                  (std::vector<std::string>{"begin " + switchId, performSwitch(echoSwitch, 1.0f - was),
+                                            "end " + switchId}));
+    }
+
     DISTRHO::Vst3ControllerPart& controllerPart() {
         return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
     }
@@ -226,6 +263,10 @@ class Vst3EditorWindow : public testing::Test {
         const auto& states = processorPart().stateMap();
         if (states.count("poglos_wav")) options.stan.ir = states.at("poglos_wav");
         if (states.count("poglos_zrodlo")) options.stan.zrodlo = states.at("poglos_zrodlo");
+        return differingFrom(options);
+    }
+    // Pixels of the editor's window that differ from the headless render with these options.
+    int differingFrom(const render::OpcjeOkna& options) {
         DGL::PixelBuffer expected;
         render::rysujOkno(options, expected);
         EXPECT_EQ(expected.width, width_);
@@ -264,6 +305,7 @@ class Vst3EditorWindow : public testing::Test {
     TestRunLoop loop_;
     std::map<v3::ParamID, double> edits_; // the last value per parameter, for the next block
     std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<XEmbedWatcher> embedder_; // the host's watch on its window, from before attached
     std::pair<bool, std::string> savedDisplay_, savedPath_, savedScale_;
     Display* x_ = nullptr;
     ::Window parent_ = 0;
@@ -315,13 +357,7 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
                                   "begin " + echoId, perform(echoTime, echoStart + 2.0f), "end " + echoId}));
 
     // The echo's switch (top right of its panel) turns it on.
-    const uint32_t echoSwitch = uint32_t(echo.przelacznik);
-    const float was = value(echoSwitch);
-    click(int(echo.x + echo.w - 33.0f), int(echo.y + 19.0f));
-    const std::string switchId = std::to_string(2 + echoSwitch);
-    EXPECT_EQ(handlerCalls(),
-              (std::vector<std::string>{"begin " + switchId, performSwitch(echoSwitch, 1.0f - was),
-                                        "end " + switchId}));
+    toggleEchoSwitch();
     processEdits();
     run(100);
     EXPECT_EQ(differingFromRender(), 0) << "after the knobs and the switch";
@@ -371,6 +407,77 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     moveTo(990, 490); // off the editor
     run(100);
     EXPECT_EQ(differingFromRender(), 0) << "after the style and the file";
+}
+
+// A style chosen from the host's preset menu (the program change, as Ardour sets it on the controller): an
+// open editor shows it within its idle ticks, and an editor opened afterwards shows it at once, pixel for
+// pixel as the headless render with --styl: the style's name in the selector, its values and its source.
+TEST_F(Vst3EditorWindow, AStyleChosenFromTheHostsPresetsShowsInTheEditor) {
+    const auto withStyle = [](int k) {
+        render::OpcjeOkna options;
+        options.stan.styl = style[k].nazwa;
+        return options;
+    };
+    const int ballada = 4, schola = 6;
+    ASSERT_EQ(t.controller->setParamNormalized(27, ballada / 6.0), v3::kResultOk);
+    run(200);
+    EXPECT_EQ(differingFrom(withStyle(ballada)), 0) << "the open editor";
+    EXPECT_EQ(processorPart().stateMap().at("poglos_zrodlo"), "hall");
+    handlerCalls();
+    processEdits();
+
+    closeEditor();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(t.controller->setParamNormalized(27, schola / 6.0), v3::kResultOk);
+    handlerCalls();
+    processEdits();
+    openEditor();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(differingFrom(withStyle(schola)), 0) << "an editor opened afterwards";
+}
+
+// A host that embeds by XEmbed, as the SDK's own editor host does on Linux: the view's window carries
+// _XEMBED_INFO (version 0, "mapped") when the host sees it created, while attached has not returned yet;
+// the embedder's messages leave the editor as it was, and it still takes input.
+TEST_F(Vst3EditorWindow, TheViewsWindowIsReadyForAnXEmbedHost) {
+    ASSERT_TRUE(embedder_->wait(3000));
+    EXPECT_EQ(embedder_->child, editorWindow());
+    EXPECT_TRUE(embedder_->hadInfo);
+    EXPECT_EQ(embedder_->version, 0);
+    EXPECT_EQ(embedder_->flags, 1);
+    for (const long message :
+         {XEmbedWatcher::kEmbeddedNotify, XEmbedWatcher::kWindowActivate, XEmbedWatcher::kFocusIn,
+          XEmbedWatcher::kFocusOut, XEmbedWatcher::kWindowDeactivate})
+        XEmbedWatcher::send(x_, editorWindow(), message, 0,
+                            message == XEmbedWatcher::kEmbeddedNotify ? long(parent_) : 0);
+    run(100);
+    EXPECT_EQ(differingFromRender(), 0);
+
+    handlerCalls();
+    toggleEchoSwitch();
+}
+
+// Linux allows any byte but NUL in a file name. A chosen path that the saved state could not give back (a
+// 0xFF byte) is refused where it was chosen, with one "[dpf] " line: no state goes to the controller or
+// the processor, and the editor goes on showing what the plug-in plays.
+TEST_F(Vst3EditorWindow, AChosenPathTheSavedStateCannotHoldIsRefused) {
+    installZenity("/tmp/Nagrania/pogłos \xFF.wav");
+    toProcessor_.received.clear();
+    testing::internal::CaptureStderr();
+    moveTo(817, 343);
+    button(1, true);
+    button(1, false);
+    run(1000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[dpf] state \"poglos_wav\": a value with a 0x00 or 0xFF byte"), std::string::npos)
+        << err;
+    EXPECT_TRUE(toProcessor_.received.empty());
+    EXPECT_EQ(controllerPart().stateMap().at("poglos_wav"), "");
+    EXPECT_EQ(processorPart().stateMap().at("poglos_wav"), "");
+    EXPECT_EQ(processorPart().stateMap().at("poglos_zrodlo"), "");
+    moveTo(990, 490); // off the editor
+    run(100);
+    EXPECT_EQ(differingFromRender(), 0);
 }
 
 } // namespace

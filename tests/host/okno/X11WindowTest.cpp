@@ -15,6 +15,7 @@
 
 // After gtest and the program's headers: Xlib defines plain names such as None and Bool.
 #include "TestXvfb.hpp"
+#include "XEmbedWatcher.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -133,6 +134,55 @@ TEST_P(X11WindowTest, ShowsTheDrawnBufferAndTicksEvery16Ms) {
     loop_.runFor(320);
     EXPECT_GE(ticks_ - ticksBefore, 12);
     EXPECT_LE(ticks_ - ticksBefore, 22);
+}
+
+// A host that embeds by XEmbed reads _XEMBED_INFO in its handler of the window's creation, on a thread of
+// its own: the window carries version 0, "mapped", from the start. The embedder's messages, and any other
+// client message, change nothing: the window stays shown with its pixels and takes its input.
+TEST_P(X11WindowTest, CarriesXEmbedInfoFromItsCreationAndTakesTheEmbeddersMessages) {
+    XEmbedWatcher embedder(parent_);
+    open(320, 200);
+    ASSERT_TRUE(embedder.wait(3000));
+    const ::Window child = ::Window(window_->getNativeHandle());
+    EXPECT_EQ(embedder.child, child);
+    EXPECT_TRUE(embedder.hadInfo);
+    EXPECT_EQ(embedder.version, 0);
+    EXPECT_EQ(embedder.flags, 1);
+
+    const long messages[][3] = {
+        {XEmbedWatcher::kEmbeddedNotify, 0, long(parent_)},
+        {XEmbedWatcher::kWindowActivate, 0, 0},
+        {XEmbedWatcher::kFocusIn, 1, 0}, // XEMBED_FOCUS_FIRST
+        {XEmbedWatcher::kModalityOn, 0, 0},
+        {XEmbedWatcher::kModalityOff, 0, 0},
+        {XEmbedWatcher::kRegisterAccelerator, 1, 0x61},
+        {XEmbedWatcher::kActivateAccelerator, 1, 0},
+        {XEmbedWatcher::kUnregisterAccelerator, 1, 0},
+        {XEmbedWatcher::kFocusOut, 0, 0},
+        {XEmbedWatcher::kWindowDeactivate, 0, 0},
+        {99, -1, -1}, // not a message of the protocol
+    };
+    for (const auto& m : messages)
+        XEmbedWatcher::send(x_, child, m[0], m[1], m[2], 0);
+    XEvent other{}; // a client message of another kind, in 8-bit format
+    other.xclient.type = ClientMessage;
+    other.xclient.window = child;
+    other.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    other.xclient.format = 8;
+    XSendEvent(x_, child, False, NoEventMask, &other);
+    XMapWindow(x_, child); // as an embedder shows a "mapped" client
+    XSync(x_, False);
+    loop_.runFor(100);
+
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(x_, child, &attributes), 0);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_EQ(differingPixels(0), 0);
+    moveTo(10, 20);
+    button(1, true);
+    button(1, false);
+    waitForEvents(3);
+    EXPECT_EQ(content_->events.size(), 3u);
 }
 
 TEST_P(X11WindowTest, RepaintsCoalesceIntoOneFrameOnTheNextTick) {

@@ -4,6 +4,9 @@
 --     "raw" (Tembrio deactivated) and "wet"; session saved.
 --   TEMBRIO_MODE=reopen: the saved session loaded again; prints every Tembrio parameter; exports "wet2";
 --     saved again.
+--   TEMBRIO_MODE=styl: new session; finds each of the styles TEMBRIO_STYLES ("|" between the names) in the
+--     plug-in's preset list; exports "raw" (Tembrio deactivated), loads the preset TEMBRIO_STYL, turns the
+--     doubler off, exports "styl"; session saved.
 -- TEMBRIO_SESSION is the session folder, TEMBRIO_SECONDS the length of the exports, TEMBRIO_PRESET the
 -- export preset's id (32-bit float WAV).
 local mode = os.getenv ("TEMBRIO_MODE")
@@ -45,7 +48,25 @@ local function tembrio ()
 	return nil
 end
 
-if mode == "create" then
+-- Every Tembrio parameter as Ardour holds it: "param INDEX VALUE".
+local function print_parameters (pi)
+	for j = 0, 24 do
+		local ok = false
+		print (string.format ("param %d %.9g", j, ARDOUR.LuaAPI.get_plugin_insert_param (pi, first + j, ok)))
+	end
+end
+
+-- A fresh start of the plug-in, so the export begins from a cleared engine as the renderer does; then the
+-- session is saved and closed.
+local function export_fresh_and_close (pi, name)
+	pi:deactivate ()
+	pi:activate ()
+	export (name)
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+end
+
+local function new_session ()
 	assert (create_session (dir, "tembrio", rate), "cannot create the session")
 	local t = Session:new_audio_track (2, 2, nil, 1, "Glos", ARDOUR.PresentationInfo.max_order,
 	                                   ARDOUR.TrackMode.Normal, true):front ()
@@ -56,7 +77,11 @@ if mode == "create" then
 	local g = ARDOUR.LuaAPI.new_luaproc (Session, "Tembrio test signal")
 	assert (not g:isnil (), "generator not found")
 	assert (t:add_processor_by_index (g, 0, nil, true) == 0)
-	local pi = p:to_insert ()
+	return p:to_insert ()
+end
+
+if mode == "create" then
+	local pi = new_session ()
 	for index, value in pairs (settings) do
 		assert (ARDOUR.LuaAPI.set_plugin_insert_param (pi, first + index, value))
 	end
@@ -70,14 +95,24 @@ elseif mode == "reopen" then
 	assert (load_session (dir, "tembrio"), "cannot load the session")
 	local pi = tembrio ()
 	assert (pi, "Tembrio missing after reopening")
-	for j = 0, 24 do
-		local ok = false
-		print (string.format ("param %d %.9g", j, ARDOUR.LuaAPI.get_plugin_insert_param (pi, first + j, ok)))
+	print_parameters (pi)
+	export_fresh_and_close (pi, "wet2")
+elseif mode == "styl" then
+	local pi = new_session ()
+	local plug = pi:plugin (0)
+	for name in string.gmatch (os.getenv ("TEMBRIO_STYLES"), "[^|]+") do
+		local found = plug:preset_by_label (name)
+		assert (found, "no preset \"" .. name .. "\"")
+		print ("preset " .. name .. " " .. found.uri)
 	end
-	-- A fresh start of the plug-in, so the export begins from a cleared engine as the renderer does.
+	assert (not plug:preset_by_label ("Własne"), "a preset that is no style")
 	pi:deactivate ()
+	export ("raw")
 	pi:activate ()
-	export ("wet2")
-	Session:save_state ("", false, false, false, false, false)
-	close_session ()
+	local chosen = os.getenv ("TEMBRIO_STYL")
+	assert (plug:load_preset (plug:preset_by_label (chosen)), "cannot load \"" .. chosen .. "\"")
+	-- The doubler off: its LFOs run on while Ardour idles before an export (the renderer is told the same).
+	assert (ARDOUR.LuaAPI.set_plugin_insert_param (pi, first + 10, 0))
+	print_parameters (pi)
+	export_fresh_and_close (pi, "styl")
 end

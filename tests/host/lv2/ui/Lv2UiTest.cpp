@@ -20,12 +20,16 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/host/okno/XEmbedWatcher.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -97,10 +101,12 @@ class UiHost {
             if (scale > 0.0f || features_[i].URI != std::string(LV2_OPTIONS__options))
                 list.push_back(&features_[i]);
         list.push_back(nullptr);
+        embedder = std::make_unique<XEmbedWatcher>(parent_);
         handle_ = descriptor_->instantiate(descriptor_, kUri, TEMBRIO_LV2_BUNDLE "/", &UiHost::written, this,
                                            &widget_, list.data());
     }
     ~UiHost() {
+        embedder.reset();
         if (handle_ != nullptr) descriptor_->cleanup(handle_);
         if (library_ != nullptr) dlclose(library_);
         if (display_ != nullptr) XCloseDisplay(display_);
@@ -207,6 +213,8 @@ class UiHost {
         return patch;
     }
 
+    // Watched the parent, as an XEmbed host does, from just before the UI was made.
+    std::unique_ptr<XEmbedWatcher> embedder;
     std::vector<Write> writes;
     std::vector<std::pair<uint32_t, bool>> touches;
     std::vector<std::pair<int, int>> sizes;
@@ -283,6 +291,24 @@ TEST_F(Lv2Ui, OpensInsideTheParentAsksForTheStatesAndShowsTheRender) {
     EXPECT_EQ(get.otype, LV2_PATCH__Get);
     EXPECT_EQ(get.property, "");
 
+    EXPECT_EQ(host.idleUntilShown(render()), 0);
+}
+
+// The UI's window is the editor's X11 window: a host that embeds by XEmbed finds _XEMBED_INFO (version 0,
+// "mapped") on it when it sees it created, and its messages leave the editor as it was.
+TEST_F(Lv2Ui, TheWindowIsReadyForAnXEmbedHost) {
+    UiHost host;
+    ASSERT_TRUE(host.ready());
+    ASSERT_TRUE(host.embedder->wait(3000));
+    EXPECT_EQ(host.embedder->child, host.widget());
+    EXPECT_TRUE(host.embedder->hadInfo);
+    EXPECT_EQ(host.embedder->version, 0);
+    EXPECT_EQ(host.embedder->flags, 1);
+    for (const long message :
+         {XEmbedWatcher::kEmbeddedNotify, XEmbedWatcher::kWindowActivate, XEmbedWatcher::kFocusIn,
+          XEmbedWatcher::kFocusOut, XEmbedWatcher::kWindowDeactivate})
+        XEmbedWatcher::send(host.display(), host.widget(), message, 0,
+                            message == XEmbedWatcher::kEmbeddedNotify ? long(host.parent()) : 0);
     EXPECT_EQ(host.idleUntilShown(render()), 0);
 }
 
@@ -395,3 +421,46 @@ TEST_F(Lv2Ui, ClicksBecomePortWritesAndPatchSets) {
 }
 
 } // namespace
+
+// The plug-in cannot write its reverb source port: the editor brings the host's port in step with each
+// announced source (the file counts for the default source), once, and not when the host's port already
+// says it.
+TEST_F(Lv2Ui, AnnouncedSourceWritesTheSourcePort) {
+    UiHost host;
+    ASSERT_TRUE(host.ready());
+    const uint32_t sourcePort = kEventsOut + 2;
+    const auto portWrites = [&] {
+        std::vector<float> values;
+        for (const UiHost::Write& write : host.writes)
+            if (write.port == sourcePort && write.format == 0 && write.bytes.size() == sizeof(float)) {
+                float value;
+                std::memcpy(&value, write.bytes.data(), sizeof value);
+                values.push_back(value);
+            }
+        return values;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> event;
+        std::vector<float> written;
+    } const steps[] = {
+        {"the host's port at Serafa", [&] { host.controlEvent(sourcePort, 0.0f); }, {}},
+        {"the default source announced: Serafa already",
+         [&] { host.stateEvent("poglos_zrodlo", LV2_ATOM__String, ""); },
+         {}},
+        {"Hall announced", [&] { host.stateEvent("poglos_zrodlo", LV2_ATOM__String, "hall"); }, {1.0f}},
+        {"Hall announced again", [&] { host.stateEvent("poglos_zrodlo", LV2_ATOM__String, "hall"); }, {}},
+        {"the default source", [&] { host.stateEvent("poglos_zrodlo", LV2_ATOM__String, ""); }, {0.0f}},
+        {"a file with the default source: Plik",
+         [&] { host.stateEvent("poglos_wav", LV2_ATOM__Path, "/x.wav"); },
+         {2.0f}},
+        {"the host sets Hall itself", [&] { host.controlEvent(sourcePort, 1.0f); }, {}},
+        {"then Hall is announced", [&] { host.stateEvent("poglos_zrodlo", LV2_ATOM__String, "hall"); }, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        host.writes.clear();
+        s.event();
+        EXPECT_EQ(portWrites(), s.written);
+    }
+}
