@@ -1,23 +1,80 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, where they are missing.
-# Usage: skrypty/pakiety.sh [testy]
+# Installs the Debian packages one command needs, where they are missing. Each set includes the ones before:
+#   skrypty/pakiety.sh           what skrypty/zbuduj.sh builds (renderer, VST3 and LV2 bundles, Windows bundle)
+#   skrypty/pakiety.sh wydanie   ...and what skrypty/wydanie.sh packages with (archives, Windows installer)
+#   skrypty/pakiety.sh testy     ...and what skrypty/testuj.sh builds and runs (tests, benchmarks, real hosts)
+# A package is one line in its set's list.
 set -euo pipefail
 
-pakiety=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev mingw-w64)
-# The editor: stb_truetype and stb_image_write, the DejaVu Sans font compiled in, Xlib with shared-memory
-# images, and the file dialog program it starts on Linux.
-pakiety+=(libstb-dev fonts-dejavu-core libx11-dev libxext-dev zenity)
-# The LV2 bundle: the LV2 headers.
-pakiety+=(lv2-dev)
-if [ "${1:-}" = "testy" ]; then
-  # clang with libFuzzer and the sanitizer runtimes; gcc's ThreadSanitizer runtime.
-  pakiety+=(clang libclang-rt-14-dev libtsan2 python3)
-  # Real hosts: the Windows build under wine, Ardour 7 for the scanner and a headless session.
-  pakiety+=(wine wine64 ardour)
-  # Real windows without a screen, real pointer input through the X test extension, screenshots.
-  pakiety+=(xvfb libxtst-dev x11-apps x11-utils xdotool imagemagick)
-  # LV2 hosts: lv2info and lv2apply, Jalv with a JACK server on its dummy backend.
-  pakiety+=(lilv-utils jalv jackd2)
+zestaw="${1:-budowa}"
+case "$zestaw" in
+budowa | wydanie | testy) ;;
+*)
+  echo "pakiety.sh: nieznany zestaw \"$zestaw\" (do wyboru: budowa, wydanie, testy)" >&2
+  exit 2
+  ;;
+esac
+
+pakiety=(
+  # The build: compilers, the generator, the Windows cross compiler.
+  cmake
+  ninja-build
+  g++
+  mingw-w64
+  # The editor: stb_truetype and stb_image_write, the DejaVu Sans font compiled in, Xlib with shared-memory
+  # images, and the file dialog program it starts on Linux.
+  libstb-dev
+  fonts-dejavu-core
+  libx11-dev
+  libxext-dev
+  zenity
+  # The LV2 bundle: the LV2 headers.
+  lv2-dev
+)
+if [ "$zestaw" = wydanie ] || [ "$zestaw" = testy ]; then
+  pakiety+=(
+    # The clean build from the committed tree and its date.
+    git
+    # The archives and the Windows installer.
+    zip
+    nsis
+  )
+fi
+if [ "$zestaw" = testy ]; then
+  pakiety+=(
+    # The tests and the benchmarks.
+    libgtest-dev
+    libbenchmark-dev
+    # clang with libFuzzer and the sanitizer runtimes; gcc's ThreadSanitizer runtime.
+    clang
+    libclang-rt-14-dev
+    libtsan2
+    python3
+    # Real hosts: the Windows build under wine, Ardour 7 for the scanner and a headless session.
+    wine
+    wine64
+    ardour
+    # Real windows without a screen, real pointer input through the X test extension, screenshots.
+    xvfb
+    libxtst-dev
+    x11-apps
+    x11-utils
+    xdotool
+    imagemagick
+    # LV2 hosts: lv2info and lv2apply, Jalv with a JACK server on its dummy backend.
+    lilv-utils
+    jalv
+    jackd2
+    liblilv-dev
+    pkg-config
+    # Hosts podcasters and singers use: Audacity (scripted through its pipe) and Qtractor.
+    audacity
+    qtractor
+    # The FFTW yardstick in the reverb benchmarks.
+    libfftw3-dev
+    # Unpacking the downloads.
+    unzip
+  )
 fi
 
 brakujace=()
@@ -26,11 +83,17 @@ for p in "${pakiety[@]}"; do
     brakujace+=("$p")
   fi
 done
+[ ${#brakujace[@]} -gt 0 ] || exit 0
 
-if [ ${#brakujace[@]} -gt 0 ]; then
-  echo "Instaluję pakiety: ${brakujace[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${brakujace[@]}"
+echo "Instaluję pakiety: ${brakujace[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "pakiety.sh: brak pakietów ${brakujace[*]}; zainstaluj je jako root (apt-get install)" \
+      "albo zainstaluj sudo" >&2
+    exit 1
+  fi
+  sudo=(sudo)
 fi
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${brakujace[@]}"

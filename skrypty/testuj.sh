@@ -4,7 +4,10 @@
 # A failing stage does not stop the others. The last line counts every test of every stage:
 #   razem: N passed, M failed[, K skipped]
 # and the exit status is non-zero when anything failed. Skipped tests (a missing host tool) are not passed.
+#   skrypty/testuj.sh [ETAP...]   only the named stages, in their usual order: release, asan, tsan, fuzz
 set -uo pipefail
+
+wszystkie_etapy=(release asan tsan fuzz)
 
 passed=0
 failed=0
@@ -77,19 +80,35 @@ etap_ctest() { # ETAP KATALOG_BUDOWY [OPCJE_CTEST...]
   policz_ctest "$etap" "$katalog/ctest.log" "$kod"
 }
 
-# The whole test program built with a sanitizer in its own folder; the real-host tests (Ardour, wine) run
-# once, in the release build only.
-etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_LINKERA
-  local etap=$1 katalog=$2 opcje=$3 flagi=$4 linker=$5
-  if ! cmake -S . -B "$katalog" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_POMIARY=OFF \
-    -DCMAKE_CXX_FLAGS="$flagi" -DCMAKE_EXE_LINKER_FLAGS="$linker" -DCMAKE_SHARED_LINKER_FLAGS="$linker" >/dev/null ||
-    ! cmake --build "$katalog" -j"$jobs" --target tembrio_testy; then
+# The test programs built with a sanitizer in their own folder; the real-host tests (Ardour, wine, lilv's
+# tools, which cannot load an instrumented module) run once, in the release build only. The reverb's stress
+# test runs more seeds there than in the release run (ZIARNA, unless TEMBRIO_ZIARNA says otherwise). Each
+# program runs in as many shards as there are cores (Google Test's own sharding), side by side, each counted
+# from its own log.
+etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_LINKERA ZIARNA
+  local etap=$1 katalog=$2 opcje=$3 flagi=$4 linker=$5 ziarna=$6 program nazwa i pidy
+  if ! cmake -S . -B "$katalog" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_TESTY=ON \
+    -DTEMBRIO_POMIARY=OFF -DCMAKE_CXX_FLAGS="$flagi" -DCMAKE_EXE_LINKER_FLAGS="$linker" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$linker" >/dev/null ||
+    ! cmake --build "$katalog" -j"$jobs" --target tembrio_testy tembrio_testy_lv2; then
     niepowodzenie "$etap" "budowanie nie powiodło się"
     return
   fi
-  z_logiem "$katalog/gtest.log" env "$opcje" "$katalog/tests/tembrio_testy" --gtest_filter='-*Ardour*:*Wine*' \
-    --gtest_brief=1
-  policz_gtest "$etap" "$katalog/gtest.log" "$kod"
+  for program in tests/tembrio_testy tests/host/lv2/tembrio_testy_lv2; do
+    nazwa=$(basename "$program")
+    pidy=()
+    for ((i = 0; i < jobs; i++)); do
+      env "$opcje" TEMBRIO_ZIARNA="${TEMBRIO_ZIARNA:-$ziarna}" GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" \
+        "$katalog/$program" --gtest_filter='-*Ardour*:*Wine*:Lv2Tools.*' --gtest_brief=1 >"$katalog/$nazwa-$i.log" 2>&1 &
+      pidy+=($!)
+    done
+    for ((i = 0; i < jobs; i++)); do
+      wait "${pidy[i]}"
+      kod=$?
+      cat "$katalog/$nazwa-$i.log"
+      policz_gtest "$etap $nazwa $((i + 1))/$jobs" "$katalog/$nazwa-$i.log" "$kod"
+    done
+  done
 }
 
 # Each fuzz target for a bounded time: one test each, failed when it finds a crash.
@@ -104,17 +123,65 @@ etap_fuzz() {
     niepowodzenie fuzz "budowanie nie powiodło się"
     return
   fi
-  for nazwa in "${nazwy[@]}"; do
+  # As many targets at a time as there are cores.
+  local pidy=() kody=() i
+  for i in "${!nazwy[@]}"; do
+    nazwa=${nazwy[i]}
     korpus="build-fuzz/korpus-$nazwa"
     mkdir -p "$korpus"
     if [ -d "tests/fuzz/korpus/$nazwa" ]; then cp -n tests/fuzz/korpus/"$nazwa"/* "$korpus"/ 2>/dev/null || true; fi
-    echo "-- $nazwa"
+    if [ "$i" -ge "$jobs" ]; then
+      wait "${pidy[i - jobs]}"
+      kody[i - jobs]=$?
+    fi
     "build-fuzz/tests/$nazwa" -max_total_time="$czas_fuzz" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      "$korpus" >"build-fuzz/$nazwa.log" 2>&1
-    kod=$?
+      "$korpus" >"build-fuzz/$nazwa.log" 2>&1 &
+    pidy+=($!)
+  done
+  for i in "${!nazwy[@]}"; do
+    nazwa=${nazwy[i]}
+    if [ -z "${kody[i]:-}" ]; then
+      wait "${pidy[i]}"
+      kody[i]=$?
+    fi
+    kod=${kody[i]}
+    echo "-- $nazwa"
     tail -n 6 "build-fuzz/$nazwa.log"
     if [ "$kod" -eq 0 ]; then dolicz "fuzz $nazwa" 1 0 0; else dolicz "fuzz $nazwa" 0 1 0; fi
   done
+}
+
+# The stages to run, from the command's arguments (none: all), in their usual order; sets $etapy. Status 2 and
+# a message naming the stages for an unknown one.
+wybierz_etapy() { # [ETAP...]
+  local e w
+  for e in "$@"; do
+    case " ${wszystkie_etapy[*]} " in
+    *" $e "*) ;;
+    *)
+      echo "testuj.sh: nieznany etap \"$e\" (do wyboru: ${wszystkie_etapy[*]})" >&2
+      return 2
+      ;;
+    esac
+  done
+  etapy=()
+  for w in "${wszystkie_etapy[@]}"; do
+    if [ $# -eq 0 ]; then
+      etapy+=("$w")
+      continue
+    fi
+    for e in "$@"; do
+      if [ "$e" = "$w" ]; then
+        etapy+=("$w")
+        break
+      fi
+    done
+  done
+}
+
+czy_etap() { # ETAP: whether it was chosen
+  case " ${etapy[*]} " in *" $1 "*) return 0 ;; esac
+  return 1
 }
 
 # The closing lines; the status is non-zero when anything failed.
@@ -127,28 +194,49 @@ podsumuj() {
 }
 
 main() {
-  cd "$(dirname "$0")/.." || exit 1
+  if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ] || [ "${1:-}" = "--pomoc" ]; then
+    echo "Użycie: skrypty/testuj.sh [ETAP...]"
+    echo "Instaluje pakiety testów, buduje i uruchamia testy; bez argumentów wszystkie etapy:"
+    echo "  release  testy jednostkowe i integracyjne z programami-gospodarzami (CTest, katalog build/)"
+    echo "  asan     cały program testów pod AddressSanitizer i UndefinedBehaviorSanitizer (build-asan/)"
+    echo "  tsan     cały program testów pod ThreadSanitizer (build-tsan/)"
+    echo "  fuzz     fuzzing parserów, TEMBRIO_CZAS_FUZZ sekund na cel (domyślnie 60; build-fuzz/)"
+    return 0
+  fi
+  wybierz_etapy "$@" || return 2
+  cd "$(dirname "$0")/.." || return 1
   jobs="$(nproc)"
   czas_fuzz="${TEMBRIO_CZAS_FUZZ:-60}"
 
   skrypty/pakiety.sh testy || niepowodzenie pakiety "instalacja pakietów nie powiodła się"
 
-  echo "== Testy (release) =="
-  if cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j"$jobs"; then
-    etap_ctest release build
-  else
-    niepowodzenie release "budowanie nie powiodło się"
+  # The options are set explicitly: the build command configures build/ without the tests and benchmarks,
+  # and CMake keeps what a folder was configured with.
+  if czy_etap release; then
+    echo "== Testy (release) =="
+    if cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=ON \
+      -DTEMBRIO_LV2=ON >/dev/null && cmake --build build -j"$jobs"; then
+      etap_ctest release build
+    else
+      niepowodzenie release "budowanie nie powiodło się"
+    fi
   fi
 
-  echo "== Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer =="
-  etap_sanitizer asan build-asan ASAN_OPTIONS=detect_leaks=1 \
-    "-fsanitize=address,undefined -fno-sanitize-recover=all -g" "-fsanitize=address,undefined"
+  if czy_etap asan; then
+    echo "== Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer =="
+    etap_sanitizer asan build-asan ASAN_OPTIONS=detect_leaks=1 \
+      "-fsanitize=address,undefined -fno-sanitize-recover=all -g" "-fsanitize=address,undefined" 100
+  fi
 
-  echo "== Wszystkie testy pod ThreadSanitizer =="
-  etap_sanitizer tsan build-tsan TSAN_OPTIONS=halt_on_error=1 "-fsanitize=thread -g" "-fsanitize=thread"
+  if czy_etap tsan; then
+    echo "== Wszystkie testy pod ThreadSanitizer =="
+    etap_sanitizer tsan build-tsan TSAN_OPTIONS=halt_on_error=1 "-fsanitize=thread -g" "-fsanitize=thread" 50
+  fi
 
-  echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="
-  etap_fuzz
+  if czy_etap fuzz; then
+    echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="
+    etap_fuzz
+  fi
 
   podsumuj
 }

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything (release), installs the Linux VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2,
-# renders the built-in demo phrase through the chain into out/ and draws the editor into out/edytor.png.
+# Builds what a user needs (release): the renderer, the Linux VST3 and LV2 bundles and the Windows bundle;
+# installs the Linux VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2, renders the built-in demo
+# phrase through the chain into out/ and draws the editor into out/edytor.png. The tests and benchmarks are
+# not configured here (skrypty/testuj.sh turns them on), so only the build's packages are needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-skrypty/pakiety.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+skrypty/pakiety.sh budowa
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 # The Linux bundle into ~/.vst3, where Linux hosts look for it.
 cmake --build build --target install_vst3
 # The LV2 bundle into ~/.lv2, where LV2 hosts look for it.
 cmake --build build --target install_lv2
-# The Windows bundle, cross-built with mingw-w64: build-win/Tembrio.vst3.
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+# The Windows bundle, cross-built with mingw-w64 in the folder the wine checks use: build/win/Tembrio.vst3.
+cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
-cmake --build build-win -j"$(nproc)" --target tembrio_vst3_modul
+cmake --build build/win -j"$(nproc)" --target tembrio_vst3_modul
 
 mkdir -p out
 build/tembrio --demo out/demo.wav
@@ -22,4 +24,4 @@ build/tembrio --styl "Ballada" --demo out/demo-ballada.wav
 build/tembrio --okno out/edytor.png
 echo "Gotowe: out/demo.wav (styl Domyślne, pogłos Serafa) i out/demo-ballada.wav (styl Ballada, pogłos Hall);"
 echo "okno edytora: out/edytor.png;"
-echo "wtyczka: ~/.vst3/Tembrio.vst3 (Linux), ~/.lv2/Tembrio.lv2 (Linux) i build-win/Tembrio.vst3 (Windows)"
+echo "wtyczka: ~/.vst3/Tembrio.vst3 (Linux), ~/.lv2/Tembrio.lv2 (Linux) i build/win/Tembrio.vst3 (Windows)"

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Linux download: skrypty/wydanie.sh packages the release build twice (equal bytes), the archive holds
+# what the README lists under one folder with fixed owners, modes and dates, and after the README's own
+# install steps (into a home folder of the test's) lilv finds the LV2 bundle in ~/.lv2, lv2apply and our
+# VST3 test host run the plug-ins from there, and the unpacked renderer gives the LV2 plug-in's output.
+#   linux_check.sh SOURCE_DIR LINUX_BUILD_DIR VERSION
+# Exit status 77 (skipped) when lilv's tools are missing.
+set -euo pipefail
+src="$1"
+linux="$2"
+version="$3"
+for tool in lv2info lv2apply; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (Debian package lilv-utils)"; exit 77; }
+done
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+epoch=1700000000 # 2023-11-14 22:13:20 UTC
+name="Tembrio-$version-linux-x86_64"
+
+echo "== packaged twice from the same build"
+for d in a b; do
+  SOURCE_DATE_EPOCH=$epoch "$src/skrypty/wydanie.sh" --linux "$linux" --do "$work/$d" >/dev/null
+done
+archive="$work/a/$name.tar.gz"
+[ -f "$archive" ] || fail "no $name.tar.gz (files: $(ls "$work/a"))"
+cmp "$archive" "$work/b/$name.tar.gz" || fail "two runs gave different bytes"
+
+echo "== entries"
+TZ=UTC tar -tvzf "$archive" >"$work/list.txt"
+cat "$work/list.txt"
+awk '{ print $6 }' "$work/list.txt" >"$work/names.txt"
+LC_ALL=C sort -c "$work/names.txt" || fail "entries not sorted by name"
+grep -qv "^$name/" "$work/names.txt" && fail "an entry outside $name/"
+awk -v d="2023-11-14 22:13" '$2 != "0/0" || $4 " " $5 != d { print; bad = 1 } END { exit bad }' \
+  "$work/list.txt" || fail "an entry not owned by 0/0 or not dated $epoch"
+# Programs and folders 755, everything else 644.
+while read -r mode owner size day time entry; do
+  case "$entry" in
+  */ | */tembrio | *.so) want=755 ;;
+  *) want=644 ;;
+  esac
+  [ "$want" = 755 ] && expected="-rwxr-xr-x" || expected="-rw-r--r--"
+  [ "${entry: -1}" = / ] && expected="drwxr-xr-x"
+  [ "$mode" = "$expected" ] || fail "$entry has mode $mode, not $expected"
+done <"$work/list.txt"
+for entry in tembrio CZYTAJ.txt LICENCJE.txt NOTICE DejaVu-copyright.txt Tembrio.vst3/Contents/x86_64-linux/Tembrio.so \
+  Tembrio.lv2/manifest.ttl Tembrio.lv2/Tembrio.ttl Tembrio.lv2/Tembrio_dsp.so Tembrio.lv2/Tembrio_ui.so; do
+  grep -qx "$name/$entry" "$work/names.txt" || fail "missing $entry"
+done
+
+mkdir -p "$work/unpacked"
+tar -xzf "$archive" -C "$work/unpacked"
+top="$work/unpacked/$name"
+echo "== README and licences"
+grep -q "Tembrio $version dla Linuksa" "$top/CZYTAJ.txt" || fail "CZYTAJ.txt does not name version $version"
+grep -rl "@WERSJA@" "$top" && fail "a text with its version left out"
+for text in "~/.vst3" "~/.lv2" "cp -r Tembrio.vst3 ~/.vst3/" "cp -r Tembrio.lv2 ~/.lv2/" "./tembrio --pomoc"; do
+  grep -qF -- "$text" "$top/CZYTAJ.txt" || fail "CZYTAJ.txt does not say \"$text\""
+done
+grep -q "CC BY 4.0" "$top/LICENCJE.txt" || fail "LICENCJE.txt lacks the hall's licence"
+grep -q "Creative Commons Attribution 4.0" "$top/NOTICE" || fail "NOTICE lacks the hall's licence"
+grep -q "bitstream-vera" "$top/DejaVu-copyright.txt" || fail "DejaVu-copyright.txt is not the font's licence"
+
+echo "== installed as the README says, into a home folder of the test"
+export HOME="$work/home"
+unset LV2_PATH
+mkdir -p "$HOME"
+(cd "$top" && mkdir -p ~/.vst3 ~/.lv2 && cp -r Tembrio.vst3 ~/.vst3/ && cp -r Tembrio.lv2 ~/.lv2/)
+
+echo "== lv2info finds the bundle in ~/.lv2"
+lv2info https://zorvela.example/tembrio >"$work/lv2info.txt" 2>"$work/lv2info.err" || {
+  cat "$work/lv2info.err"
+  fail "lv2info"
+}
+grep -E "^[[:space:]]*Bundle:[[:space:]]+file://$HOME/.lv2/Tembrio.lv2/\$" "$work/lv2info.txt" ||
+  fail "lv2info did not load the bundle from $HOME/.lv2 ($(grep Bundle: "$work/lv2info.txt" | head -n 1))"
+grep -q "X11UI" "$work/lv2info.txt" || fail "lv2info lists no editor"
+
+echo "== the VST3 module from ~/.vst3 in our test host"
+check="$linux/tests/host/check/vst3_check"
+"$check" --write-demo "$work/in.wav" >/dev/null
+"$check" "$HOME/.vst3/Tembrio.vst3/Contents/x86_64-linux/Tembrio.so" "$work/in.wav" "$work/vst3.wav" \
+  >"$work/vst3.txt" 2>&1 || {
+  cat "$work/vst3.txt"
+  fail "vst3_check"
+}
+grep -q "^ok   class 0: Tembrio, Fx|Reverb|Dynamics, $version\$" "$work/vst3.txt" ||
+  fail "the module does not report version $version"
+
+echo "== lv2apply runs the LV2 plug-in; the unpacked renderer gives the same bits"
+lv2apply -i "$work/in.wav" -o "$work/lv2.wav" https://zorvela.example/tembrio 2>"$work/lv2apply.err" || {
+  cat "$work/lv2apply.err"
+  fail "lv2apply"
+}
+"$top/tembrio" --ogon 0 "$work/in.wav" "$work/render.wav"
+"$check" --compare "$work/lv2.wav" "$work/render.wav" | tee "$work/compare.txt"
+grep -q "largest difference 0 " "$work/compare.txt" || fail "LV2 output differs from the renderer's"
+"$top/tembrio" --help | grep -q "Użycie: tembrio" || fail "tembrio --help"
+echo "linux download check passed"
