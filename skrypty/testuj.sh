@@ -84,11 +84,25 @@ etap_ctest() { # ETAP KATALOG_BUDOWY [OPCJE_CTEST...]
 # tools, which cannot load an instrumented module) run once, in the release build only. The reverb's stress
 # test runs more seeds there than in the release run (ZIARNA, unless TEMBRIO_ZIARNA says otherwise). Each
 # program runs in as many shards as there are cores (Google Test's own sharding), side by side, each counted
-# from its own log.
-etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_LINKERA ZIARNA
-  local etap=$1 katalog=$2 opcje=$3 flagi=$4 linker=$5 ziarna=$6 program nazwa i pidy
+# from its own log. POMINIETE adds Google Test patterns (":A.*:B.*") of suites left out of the stage. They build at -O1 with line tables only (-g1): a third of the build time at -O2 with full
+# debug information, and the reports still name file and line.
+# The suites that compute on the calling thread alone (filters, the reverb's arithmetic, the drawing layer,
+# the renderer's files and tables, the editor's pictures): ThreadSanitizer has nothing to look at there, and
+# they are most of its run. Every other test (anything with the reverb worker, the modules, run loops,
+# windows, dialogs, batches, FIFOs) runs under it.
+tylko_jeden_watek=":Bikwadrat*.*:Cieplo*.*:DeEsser.*:*/DeEsser*.*:Dubler.*:*/Dubler*.*:DublerSzerokosc.*"
+tylko_jeden_watek+=":Echo.*:*/EchoCzas.*:Kompresor.*:*/Kompresor*.*:Korektor.*:*/Korektor*.*:KorektorPowietrze.*"
+tylko_jeden_watek+=":OdczytLinii*.*:Tor*.*:CzytnikWav.*:Ladowanie.*:OdpowiedzKoscielna.*:Przeprobkowanie.*"
+tylko_jeden_watek+=":Przycinanie.*:Splot.*:Utf16.*:NanoVG*.*:TekstSciskany.*:Utf8.*:Renderer.*:RendererOpcje.*"
+tylko_jeden_watek+=":RendererSkroty.*:TestujLiczenie.*:WskaznikPostepu.*:WyborStylu.*:Okno.*:OknoObraz.*"
+tylko_jeden_watek+=":PodpisPliku.*:TekstWartosci.*:OpisParametru.*:Style.*:*/Bikwadrat*.*:*/Cieplo*.*:*/OdczytLinii*.*"
+tylko_jeden_watek+=":*/Tor*.*"
+
+etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_LINKERA ZIARNA [POMINIETE]
+  local etap=$1 katalog=$2 opcje=$3 flagi=$4 linker=$5 ziarna=$6 pominiete=${7:-} program nazwa i pidy
   if ! cmake -S . -B "$katalog" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_TESTY=ON \
-    -DTEMBRIO_POMIARY=OFF -DCMAKE_CXX_FLAGS="$flagi" -DCMAKE_EXE_LINKER_FLAGS="$linker" \
+    -DTEMBRIO_POMIARY=OFF -DTEMBRIO_OPTYMALIZACJA=-O1 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS="$flagi" -DCMAKE_EXE_LINKER_FLAGS="$linker" \
     -DCMAKE_SHARED_LINKER_FLAGS="$linker" >/dev/null ||
     ! cmake --build "$katalog" -j"$jobs" --target tembrio_testy tembrio_testy_lv2; then
     niepowodzenie "$etap" "budowanie nie powiodło się"
@@ -99,7 +113,7 @@ etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_L
     pidy=()
     for ((i = 0; i < jobs; i++)); do
       env "$opcje" TEMBRIO_ZIARNA="${TEMBRIO_ZIARNA:-$ziarna}" GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" \
-        "$katalog/$program" --gtest_filter='-*Ardour*:*Wine*:Lv2Tools.*' --gtest_brief=1 >"$katalog/$nazwa-$i.log" 2>&1 &
+        "$katalog/$program" --gtest_filter="-*Ardour*:*Wine*:Lv2Tools.*$pominiete" --gtest_brief=1 >"$katalog/$nazwa-$i.log" 2>&1 &
       pidy+=($!)
     done
     for ((i = 0; i < jobs; i++)); do
@@ -225,12 +239,13 @@ main() {
   if czy_etap asan; then
     echo "== Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer =="
     etap_sanitizer asan build-asan ASAN_OPTIONS=detect_leaks=1 \
-      "-fsanitize=address,undefined -fno-sanitize-recover=all -g" "-fsanitize=address,undefined" 100
+      "-fsanitize=address,undefined -fno-sanitize-recover=all" "-fsanitize=address,undefined" 100
   fi
 
   if czy_etap tsan; then
     echo "== Wszystkie testy pod ThreadSanitizer =="
-    etap_sanitizer tsan build-tsan TSAN_OPTIONS=halt_on_error=1 "-fsanitize=thread -g" "-fsanitize=thread" 50
+    etap_sanitizer tsan build-tsan TSAN_OPTIONS=halt_on_error=1 "-fsanitize=thread" "-fsanitize=thread" 50 \
+      "$tylko_jeden_watek"
   fi
 
   if czy_etap fuzz; then
