@@ -9,7 +9,9 @@ sample:
   - with the bundle's preset "Rock" (reverb Hall), from the first sample: Audacity sets only port
     values and restores no state, so the source arrives on its port, before the first block;
   - applied again with the settings it kept (port values only): still Rock with its Hall;
-  - with a user preset that picks the reverb source Hall on its port.
+  - with a user preset that picks the reverb source Hall on its port;
+  - on a mono track through the mono variant "Tembrio (mono)", whose result must equal the renderer's
+    `--mono` output for the mono file.
     audacity_check.py SOURCE_DIR BUILD_DIR
 Exit status 77 (skipped) when Audacity, Xvfb or unshare/flock is missing. TEMBRIO_KEEP=1 keeps the work
 folder (logs, exports, screenshots of a failure) under the build folder and prints its path."""
@@ -65,6 +67,8 @@ def render(renderer, source, target, values):
     for symbol, value in values.items():
         if symbol == "styl":
             command += ["--styl", value]
+        elif symbol == "mono":
+            command += ["--mono"]
         elif symbol == "zrodlo":
             command += ["--zrodlo", ("serafa", "hall", "plik")[value]]
         else:
@@ -76,6 +80,8 @@ def render(renderer, source, target, values):
 def check(work, bundle, renderer):
     source = os.path.join(work, "glos.wav")
     wav.write(source, wav.voice(3.0, RATE), RATE)
+    mono_source = os.path.join(work, "glos-mono.wav")
+    wav.write(mono_source, wav.voice(3.0, RATE, stereo=False), RATE)
     ports = audacity.control_ports(os.path.join(bundle, "Tembrio.ttl"))
     hall = dict(PRESET, zrodlo=1)
     presets = {(EFFECT_ID, "Sprawdzenie"): audacity.preset_parameters(ports, PRESET),
@@ -84,15 +90,17 @@ def check(work, bundle, renderer):
              ("preset", 'Tembrio: Use_Preset="User Preset:Sprawdzenie"', PRESET),
              ("styl", 'Tembrio: Use_Preset="Factory Preset:Rock"', {"styl": "Rock"}),
              ("ponownie", "Tembrio:", {"styl": "Rock"}),
-             ("zrodlo", 'Tembrio: Use_Preset="User Preset:Hall"', hall)]
+             ("zrodlo", 'Tembrio: Use_Preset="User Preset:Hall"', hall),
+             ("mono", "Tembrio(mono):", {"mono": True})]
     session = os.path.join(work, "audacity")
     os.makedirs(session)
     with audacity.Audacity(session, lv2_bundles=[bundle], user_presets=presets) as aud:
-        for name, command, _ in cases:
-            aud.do('Import2: Filename="%s"' % source)
+        for name, command, values in cases:
+            mono = "mono" in values
+            aud.do('Import2: Filename="%s"' % (mono_source if mono else source))
             aud.do("SelectAll:")
             aud.do(command)
-            aud.do('Export2: Filename="%s" NumChannels=2' % os.path.join(work, name + ".wav"))
+            aud.do('Export2: Filename="%s" NumChannels=%d' % (os.path.join(work, name + ".wav"), 1 if mono else 2))
             aud.do("SelectAll:")
             aud.do("RemoveTracks:")
     print("Audacity applied Tembrio %d times and exited" % len(cases))
@@ -101,7 +109,8 @@ def check(work, bundle, renderer):
     outputs = []
     for name, _, values in cases:
         rate, got = wav.read(os.path.join(work, name + ".wav"))
-        expected = render(renderer, source, os.path.join(work, name + "-render.wav"), values)
+        expected = render(renderer, mono_source if "mono" in values else source,
+                          os.path.join(work, name + "-render.wav"), values)
         difference, where = wav.compare(got, expected)
         ok = rate == RATE and difference == 0.0
         print("%s: %s, %d frames at %d Hz, largest difference %g%s"
