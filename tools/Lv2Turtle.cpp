@@ -122,9 +122,9 @@ std::string uiTurtle(const PluginExporter& plugin, const std::string& uiModuleNa
     std::string s = "<" + lv2UiUri(plugin) + ">\n";
     s += "    a ui:X11UI ;\n";
     s += "    ui:binary <" + uiModuleName + "> ;\n";
-    s += "    lv2:requiredFeature ui:idleInterface, ui:parent, urid:map ;\n";
-    s += "    lv2:optionalFeature ui:touch, ui:resize, opts:options ;\n";
-    s += "    lv2:extensionData ui:idleInterface ;\n";
+    s += "    lv2:requiredFeature ui:idleInterface, urid:map ;\n";
+    s += "    lv2:optionalFeature ui:parent, ui:touch, ui:resize, opts:options ;\n";
+    s += "    lv2:extensionData ui:idleInterface, ui:showInterface ;\n";
     s += "    opts:supportedOption ui:scaleFactor, param:sampleRate ;\n";
     for (const std::string& uri : {std::string(plugin.getHomePage()), lv2MonoUri(plugin)}) {
         s += "    ui:portNotification [\n";

@@ -1,4 +1,5 @@
-// The LV2 UI module's entry point: one X11 UI for the plug-in, embedded in the host's ui:parent window and
+// The LV2 UI module's entry point: one X11 UI for the plug-in, embedded in the host's ui:parent window, or
+// in a window of its own that the host shows and hides (ui:showInterface) when it gives no parent, and
 // driven by the host's idle calls (ui:idleInterface). Every call comes on the host's user-interface thread.
 #include "ConsoleOutput.hpp"
 #include "ExceptionGuard.hpp"
@@ -68,12 +69,12 @@ LV2UI_Handle openUi(const char* pluginUri, LV2UI_Write_Function writeFunction, L
                  pluginUri != nullptr ? pluginUri : "(none)");
         return nullptr;
     }
+    // Without a parent window (or with a null one) the editor waits for the host's show() (ui:showInterface)
+    // and then shows itself in a window of its own.
     const void* const parent = feature(features, LV2_UI__parent);
     const auto* const map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
-    if (parent == nullptr || map == nullptr || writeFunction == nullptr || widget == nullptr) {
-        d_stderr("the host gave no %s", parent == nullptr ? "parent window (ui:parent)"
-                                        : map == nullptr  ? "urid:map"
-                                                          : "write function or widget");
+    if (map == nullptr || writeFunction == nullptr || widget == nullptr) {
+        d_stderr("the host gave no %s", map == nullptr ? "urid:map" : "write function or widget");
         return nullptr;
     }
     Lv2UIInstance::Host host;
@@ -88,7 +89,7 @@ LV2UI_Handle openUi(const char* pluginUri, LV2UI_Write_Function writeFunction, L
         Lv2UIInstance::chooseScaleFactor(options.scaleFactor, std::getenv("DPF_SCALE_FACTOR"));
 
     auto ui = std::make_unique<Lv2UIInstance>(host, scale, options.sampleRate, uris().mono == pluginUri);
-    if (!ui->open(reinterpret_cast<uintptr_t>(parent))) return nullptr;
+    if (parent != nullptr && !ui->open(reinterpret_cast<uintptr_t>(parent))) return nullptr;
     *widget = reinterpret_cast<LV2UI_Widget>(ui->widget());
     return ui.release();
 }
@@ -115,8 +116,21 @@ int idle(LV2UI_Handle handle) {
 
 const LV2UI_Idle_Interface kIdleInterface = {idle};
 
+int show(LV2UI_Handle handle) {
+    return guardedCall("show", 1, [handle] { return static_cast<Lv2UIInstance*>(handle)->show() ? 0 : 1; });
+}
+
+int hide(LV2UI_Handle handle) {
+    guardedCall("hide", [handle] { static_cast<Lv2UIInstance*>(handle)->hide(); });
+    return 0;
+}
+
+const LV2UI_Show_Interface kShowInterface = {show, hide};
+
 const void* extensionData(const char* uri) {
-    if (uri != nullptr && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdleInterface;
+    if (uri == nullptr) return nullptr;
+    if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdleInterface;
+    if (std::strcmp(uri, LV2_UI__showInterface) == 0) return &kShowInterface;
     return nullptr;
 }
 

@@ -63,9 +63,28 @@ Lv2UIInstance::~Lv2UIInstance() {
 bool Lv2UIInstance::open(uintptr_t parent) {
     window_ = PlatformWindow::create(parent, exporter_, &loop_, [this] { exporter_.idle(); });
     if (window_ == nullptr) return false;
+    embedded_ = true;
     tellHostSize(exporter_.getWidth(), exporter_.getHeight());
     requestStates();
     return true;
+}
+
+bool Lv2UIInstance::show() {
+    if (embedded_) return true;
+    if (window_ != nullptr && !window_->closeRequested()) return true;
+    // A closed window is made anew: a window manager may have forgotten where it was anyway.
+    const bool first = window_ == nullptr && !shownBefore_;
+    window_.reset();
+    window_ = PlatformWindow::createTopLevel(mono_ ? "Tembrio (mono)" : "Tembrio", exporter_, &loop_,
+                                             [this] { exporter_.idle(); });
+    if (window_ == nullptr) return false;
+    shownBefore_ = true;
+    if (first) requestStates();
+    return true;
+}
+
+void Lv2UIInstance::hide() {
+    if (!embedded_) window_.reset();
 }
 
 uintptr_t Lv2UIInstance::widget() const {
@@ -74,7 +93,7 @@ uintptr_t Lv2UIInstance::widget() const {
 
 int Lv2UIInstance::idle() {
     loop_.idle();
-    return 0;
+    return window_ != nullptr && window_->closeRequested() ? 1 : 0;
 }
 
 void Lv2UIInstance::tellHostSize(uint32_t width, uint32_t height) {

@@ -43,10 +43,17 @@ class Lv2UIInstance final : public UIServices {
     // The X11 Window id of the editor's window (the UI's widget), 0 before open.
     uintptr_t widget() const;
 
+    // ui:showInterface, for a host that gave no parent window: show makes (or brings back) a top-level
+    // window of its own titled with the plug-in's name, hide takes it away; the editor and its state stay.
+    // Both do nothing for an embedded window. False when no window could be made.
+    bool show();
+    void hide();
+
     // The host's port_event: a control port's value (format 0) or an atom from the notify port
     // (atom:eventTransfer); anything else is ignored.
     void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
-    // The host's idle call: the window's events, dialog and 16 ms tick. 0 while the UI is alive.
+    // The host's idle call: the window's events, dialog and 16 ms tick. 0 while the UI is alive; 1 once the
+    // user closed a top-level window (until it is shown again).
     int idle();
 
     // Sends patch:Get without a property: the plug-in answers with every state on its notify port.
@@ -95,6 +102,8 @@ class Lv2UIInstance final : public UIServices {
     bool sourceKnown_ = false;  // "poglos_zrodlo" was announced
     float sourcePort_ = -1.0f;  // the host's reverb source port as last heard or written (-1: unknown)
     Lv2IdleRunLoop loop_;
+    bool embedded_ = false;    // open() made a child window of the host's
+    bool shownBefore_ = false; // show() made a window once (the states were asked for then)
     // Declared before the exporter: the editor may set its size while the exporter builds it, before any
     // window exists. Made by open, destroyed before the editor.
     std::unique_ptr<PlatformWindow> window_;

@@ -31,6 +31,13 @@ std::unique_ptr<PlatformWindow> PlatformWindow::create(uintptr_t parent, UIExpor
     return create(parent, std::make_unique<ExporterContent>(ui), loop, std::move(tick));
 }
 
+#ifndef _WIN32
+std::unique_ptr<PlatformWindow> PlatformWindow::createTopLevel(const char* title, UIExporter& ui, RunLoop* loop,
+                                                               std::function<void()> tick) {
+    return createTopLevel(title, std::make_unique<ExporterContent>(ui), loop, std::move(tick));
+}
+#endif
+
 void PlatformWindow::drawContent(WindowContent& content, DGL::PixelBuffer& frame, bool& sizeWarned) {
     const uint32_t w = content.getWidth(), h = content.getHeight();
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {

@@ -59,6 +59,8 @@ class PlatformWindow {
 
     // Native handle of the child window (X11 Window id or HWND).
     virtual uintptr_t getNativeHandle() const = 0;
+    // A window of its own (createTopLevel) that the user closed; it is hidden then. Always false for a child.
+    virtual bool closeRequested() const { return false; }
 
     // Makes the child window under `parent` (an X11 Window id, or an HWND) and shows `ui` in it; `tick` runs
     // every 16 ms (the caller runs the editor's idle hook and its messages in it). On Linux `loop` must not
@@ -69,6 +71,14 @@ class PlatformWindow {
     static std::unique_ptr<PlatformWindow> create(uintptr_t parent, std::unique_ptr<WindowContent> content,
                                                   RunLoop* loop, std::function<void()> tick);
 
+    // Linux only: the same editor in a top-level window of its own, titled `title` (UTF-8), for a host that
+    // cannot embed a window and asks the editor to show itself. Its size is fixed to the editor's; the
+    // window manager's close button hides it and sets closeRequested().
+    static std::unique_ptr<PlatformWindow> createTopLevel(const char* title, UIExporter& ui, RunLoop* loop,
+                                                          std::function<void()> tick);
+    static std::unique_ptr<PlatformWindow> createTopLevel(const char* title,
+                                                          std::unique_ptr<WindowContent> content,
+                                                          RunLoop* loop, std::function<void()> tick);
     // Largest width or height a window takes; larger sizes, and 0, are clamped to 1…kMaxSide.
     static constexpr uint32_t kMaxSide = 8192;
     static constexpr uint32_t clampSide(uint32_t side) {

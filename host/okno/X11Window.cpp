@@ -75,8 +75,9 @@ bool hostIsLsbFirst() {
 } // namespace
 
 X11Window::X11Window(::Window parent, std::unique_ptr<WindowContent> content, RunLoop& loop,
-                     std::function<void()> tick)
-    : content_(std::move(content)), loop_(loop), tick_(std::move(tick)), dialog_(loop) {
+                     std::function<void()> tick, const char* title)
+    : content_(std::move(content)), loop_(loop), tick_(std::move(tick)), dialog_(loop),
+      title_(title != nullptr ? title : "") {
     ok_ = open(parent);
 }
 
@@ -89,6 +90,8 @@ bool X11Window::open(::Window parent) {
         d_stderr("cannot open the X display '%s'", XDisplayName(nullptr));
         return false;
     }
+    const bool topLevel = !title_.empty();
+    if (topLevel) parent = DefaultRootWindow(display_);
 
     XWindowAttributes parentAttributes{};
     {
@@ -128,8 +131,9 @@ bool X11Window::open(::Window parent) {
         window_ = XCreateWindow(display_, parent, 0, 0, width_, height_, 0, CopyFromParent, InputOutput,
                                 CopyFromParent, CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
         const long info[2] = {kXEmbedVersion, kXEmbedMapped};
-        XChangeProperty(display_, window_, xembedInfo, xembedInfo, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(info), 2);
+        if (!topLevel)
+            XChangeProperty(display_, window_, xembedInfo, xembedInfo, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(info), 2);
         XUngrabServer(display_);
         if (trap.finish() != 0) {
             d_stderr("cannot make a window inside the host's window 0x%lx", parent);
@@ -137,6 +141,7 @@ bool X11Window::open(::Window parent) {
             return false;
         }
     }
+    if (topLevel) setTopLevelProperties();
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     if (!makeImage()) return false;
     XMapWindow(display_, window_);
@@ -153,6 +158,36 @@ bool X11Window::open(::Window parent) {
         return false;
     }
     return true;
+}
+
+void X11Window::setTopLevelProperties() {
+    // The title in both forms: UTF-8 for today's window managers, the legacy property for the rest.
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title_.data()), int(title_.size()));
+    XStoreName(display_, window_, title_.c_str());
+    XClassHint classHint{};
+    char className[] = "Tembrio";
+    classHint.res_name = className;
+    classHint.res_class = className;
+    XSetClassHint(display_, window_, &classHint);
+    // The close button asks rather than destroys.
+    wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    wmDeleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display_, window_, &wmDeleteWindow_, 1);
+    setFixedSize();
+}
+
+void X11Window::setFixedSize() {
+    // The editor draws at one size: the window manager offers no resizing.
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints != nullptr) {
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = int(width_);
+        hints->min_height = hints->max_height = int(height_);
+        XSetWMNormalHints(display_, window_, hints);
+        XFree(hints);
+    }
 }
 
 X11Window::~X11Window() {
@@ -246,6 +281,7 @@ void X11Window::setSize(uint32_t width, uint32_t height) {
     width_ = width;
     height_ = height;
     freeImage();
+    if (window_ != 0 && !title_.empty()) setFixedSize();
     if (window_ != 0) XResizeWindow(display_, window_, width_, height_);
     makeImage();
     framePending_ = true;
@@ -318,6 +354,14 @@ void X11Window::handle(XEvent& ev) {
         break;
     }
     case ClientMessage:
+        // A top-level window's close button: hidden, and the host told through closeRequested().
+        if (wmDeleteWindow_ != 0 && ev.xclient.message_type == wmProtocols_ && ev.xclient.format == 32 &&
+            Atom(ev.xclient.data.l[0]) == wmDeleteWindow_) {
+            closeRequested_ = true;
+            XUnmapWindow(display_, window_);
+            XFlush(display_);
+            break;
+        }
         // The embedder's XEmbed messages (embedded, window (de)activated, focus in and out, modality,
         // accelerators) ask nothing of a window that takes no keyboard input: each is taken and let be.
         // Any other client message is ignored as well.
@@ -386,6 +430,22 @@ std::unique_ptr<PlatformWindow> PlatformWindow::create(uintptr_t parent,
         return nullptr;
     }
     auto window = std::make_unique<X11Window>(::Window(parent), std::move(content), *loop, std::move(tick));
+    if (!window->ok()) return nullptr;
+    return window;
+}
+
+std::unique_ptr<PlatformWindow> PlatformWindow::createTopLevel(const char* title,
+                                                               std::unique_ptr<WindowContent> content,
+                                                               RunLoop* loop, std::function<void()> tick) {
+    if (loop == nullptr) {
+        d_stderr("the host offers no run loop: the editor's window cannot be shown");
+        return nullptr;
+    }
+    if (title == nullptr || *title == '\0' || content == nullptr) {
+        d_stderr("no title or content for the editor's window");
+        return nullptr;
+    }
+    auto window = std::make_unique<X11Window>(::Window(0), std::move(content), *loop, std::move(tick), title);
     if (!window->ok()) return nullptr;
     return window;
 }

@@ -1,11 +1,13 @@
-// The editor's window on Linux: an X11 child window of the host's window on a display connection of its
-// own, its events and its 16 ms tick driven by the host's run loop (no thread of its own), the pixel buffer
+// The editor's window on Linux: an X11 child window of the host's window (or, for a host that asks the
+// editor to show itself, a top-level window) on a display connection of its own, its events and its 16 ms tick driven by the host's run loop (no thread of its own), the pixel buffer
 // shown with XShmPutImage, or XPutImage where shared memory is not available. Main (user-interface) thread
 // only.
 #pragma once
 
 #include "LinuxFileDialog.hpp"
 #include "PlatformWindow.hpp"
+
+#include <string>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,9 +17,10 @@ namespace DISTRHO {
 
 class X11Window final : public PlatformWindow {
   public:
-    // Use PlatformWindow::create; the window is usable only when ok() after construction.
+    // Use PlatformWindow::create or createTopLevel; the window is usable only when ok() after construction.
+    // `title` null: a child of `parent`; else a top-level window with that title (`parent` unused).
     X11Window(::Window parent, std::unique_ptr<WindowContent> content, RunLoop& loop,
-              std::function<void()> tick);
+              std::function<void()> tick, const char* title = nullptr);
     ~X11Window() override;
     bool ok() const { return ok_; }
 
@@ -26,9 +29,12 @@ class X11Window final : public PlatformWindow {
     bool requestFile(const char* title, const char* startFolder,
                      std::function<void(const char* path)> done) override;
     uintptr_t getNativeHandle() const override { return window_; }
+    bool closeRequested() const override { return closeRequested_; }
 
   private:
     bool open(::Window parent);
+    void setTopLevelProperties(); // title, close protocol, fixed size
+    void setFixedSize();
     bool makeImage();
     void freeImage();
     void processEvents();
@@ -68,6 +74,9 @@ class X11Window final : public PlatformWindow {
     bool fdWatched_ = false, timerStarted_ = false;
     bool sizeWarned_ = false;
     bool ok_ = false;
+    std::string title_;  // empty for a child window
+    Atom wmProtocols_ = 0, wmDeleteWindow_ = 0;
+    bool closeRequested_ = false;
 };
 
 } // namespace DISTRHO

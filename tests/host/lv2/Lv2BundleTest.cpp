@@ -231,7 +231,8 @@ TEST(Lv2Module, ExportsOnlyTheDescriptorWithThePluginsUri) {
     EXPECT_STREQ(host.descriptor()->URI, kUri);
 }
 
-// The UI module: lv2ui_descriptor alone, one X11 UI with the URI the description gives, its idle interface.
+// The UI module: lv2ui_descriptor alone, one X11 UI with the URI the description gives, its idle and show
+// interfaces.
 TEST(Lv2Module, UiExportsOnlyItsDescriptor) {
     if (!haveProgram("nm")) GTEST_SKIP() << "needs nm";
     EXPECT_EQ(exportedNames(TEMBRIO_LV2_UI_MODULE), "lv2ui_descriptor ");
@@ -243,7 +244,8 @@ TEST(Lv2Module, UiExportsOnlyItsDescriptor) {
     ASSERT_NE(entry(0), nullptr);
     EXPECT_EQ(std::string(entry(0)->URI), std::string(kUri) + "#UI");
     EXPECT_NE(entry(0)->extension_data(LV2_UI__idleInterface), nullptr);
-    EXPECT_EQ(entry(0)->extension_data(LV2_UI__showInterface), nullptr);
+    EXPECT_NE(entry(0)->extension_data(LV2_UI__showInterface), nullptr);
+    EXPECT_EQ(entry(0)->extension_data(LV2_UI__resize), nullptr);
     EXPECT_EQ(entry(1), nullptr);
     dlclose(library);
 }

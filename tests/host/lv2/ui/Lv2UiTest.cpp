@@ -1,5 +1,5 @@
 // The LV2 UI module in a small host of our own on a virtual X display: Tembrio_ui.so loaded with dlopen,
-// given a top-level window as ui:parent, urid:map, ui:touch, ui:resize and options, driven by its idle
+// given a top-level window as ui:parent (or none, for the editor's own window through ui:showInterface), urid:map, ui:touch, ui:resize and options, driven by its idle
 // interface, every port write recorded. The window's pixels are read back from the server and compared
 // with the headless render; clicks are sent through the X test extension. Run under xvfb-run (DISPLAY set);
 // skipped without a display. The server must not reset when the last client leaves (-noreset), since each
@@ -61,8 +61,12 @@ class UiHost {
         std::string otype, property, valueType, value;
     };
 
+    // How the host offers ui:parent: its own window, a feature whose data is null (as a host that shows UIs
+    // through ui:showInterface may pass it), or no feature at all.
+    enum class Parent { Own, Null, Absent };
+
     // `scale` > 0: offered as the ui:scaleFactor option.
-    explicit UiHost(float scale = 0.0f) {
+    explicit UiHost(float scale = 0.0f, Parent parentOffer = Parent::Own) {
         display_ = XOpenDisplay(nullptr);
         if (display_ == nullptr) {
             ADD_FAILURE() << "cannot open the X display";
@@ -83,6 +87,7 @@ class UiHost {
         descriptor_ = entry(0);
         if (descriptor_ == nullptr) return;
         idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
+        show_ = static_cast<const LV2UI_Show_Interface*>(descriptor_->extension_data(LV2_UI__showInterface));
 
         map_ = {this, &UiHost::mapUri};
         touch_ = {this, &UiHost::touched};
@@ -91,14 +96,15 @@ class UiHost {
         options_[0] = {LV2_OPTIONS_INSTANCE, 0,      map(LV2_UI__scaleFactor), sizeof(float),
                        map(LV2_ATOM__Float), &scale_};
         options_[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-        features_ = {{LV2_UI__parent, reinterpret_cast<void*>(parent_)},
+        features_ = {{LV2_UI__parent, parentOffer == Parent::Own ? reinterpret_cast<void*>(parent_) : nullptr},
                      {LV2_URID__map, &map_},
                      {LV2_UI__touch, &touch_},
                      {LV2_UI__resize, &resize_},
                      {LV2_OPTIONS__options, options_}};
         std::vector<const LV2_Feature*> list;
         for (size_t i = 0; i < features_.size(); ++i)
-            if (scale > 0.0f || features_[i].URI != std::string(LV2_OPTIONS__options))
+            if ((scale > 0.0f || features_[i].URI != std::string(LV2_OPTIONS__options)) &&
+                (parentOffer != Parent::Absent || features_[i].URI != std::string(LV2_UI__parent)))
                 list.push_back(&features_[i]);
         list.push_back(nullptr);
         embedder = std::make_unique<XEmbedWatcher>(parent_);
@@ -113,7 +119,47 @@ class UiHost {
     }
 
     bool ready() const { return handle_ != nullptr && idle_ != nullptr; }
-    ::Window widget() const { return ::Window(reinterpret_cast<uintptr_t>(widget_)); }
+    // The window the pixels and clicks go to: the UI's widget, or the one set in `shown`.
+    ::Window widget() const { return shown != 0 ? shown : ::Window(reinterpret_cast<uintptr_t>(widget_)); }
+    ::Window uiWidget() const { return ::Window(reinterpret_cast<uintptr_t>(widget_)); }
+    const LV2UI_Show_Interface* showInterface() const { return show_; }
+    int show() { return show_->show(handle_); }
+    int hide() { return show_->hide(handle_); }
+    int idleOnce() { return idle_->idle(handle_); }
+
+    // The top-level windows titled `title` (WM_NAME), with whether each is mapped.
+    std::vector<std::pair<::Window, bool>> topLevels(const char* title) {
+        XSync(display_, False);
+        std::vector<std::pair<::Window, bool>> found;
+        ::Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return found;
+        for (unsigned int i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) && name != nullptr) {
+                if (std::strcmp(name, title) == 0) {
+                    XWindowAttributes attributes{};
+                    XGetWindowAttributes(display_, children[i], &attributes);
+                    found.push_back({children[i], attributes.map_state == IsViewable});
+                }
+                XFree(name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+    // The window manager's close button: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
+    void close(::Window window) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = window;
+        ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &ev);
+        XFlush(display_);
+    }
     ::Window parent() const { return parent_; }
     Display* display() const { return display_; }
 
@@ -215,6 +261,7 @@ class UiHost {
 
     // Watched the parent, as an XEmbed host does, from just before the UI was made.
     std::unique_ptr<XEmbedWatcher> embedder;
+    ::Window shown = 0; // a top-level window of the UI's own, once the test found it
     std::vector<Write> writes;
     std::vector<std::pair<uint32_t, bool>> touches;
     std::vector<std::pair<int, int>> sizes;
@@ -241,6 +288,7 @@ class UiHost {
     void* library_ = nullptr;
     const LV2UI_Descriptor* descriptor_ = nullptr;
     const LV2UI_Idle_Interface* idle_ = nullptr;
+    const LV2UI_Show_Interface* show_ = nullptr;
     LV2UI_Handle handle_ = nullptr;
     LV2UI_Widget widget_ = nullptr;
     std::map<std::string, LV2_URID> urids_;
@@ -420,7 +468,6 @@ TEST_F(Lv2Ui, ClicksBecomePortWritesAndPatchSets) {
     rmdir(folder);
 }
 
-} // namespace
 
 // The plug-in cannot write its reverb source port: the editor brings the host's port in step with each
 // announced source (the file counts for the default source), once, and not when the host's port already
@@ -464,3 +511,79 @@ TEST_F(Lv2Ui, AnnouncedSourceWritesTheSourcePort) {
         EXPECT_EQ(portWrites(), s.written);
     }
 }
+
+// A host that gives no parent window (no ui:parent, or a null one) shows the editor through ui:showInterface:
+// nothing appears before show(); then a top-level window of the UI's own, titled as the plug-in, shows the
+// render and takes clicks. The close button hides it and idle() reports the UI closed until show() makes it
+// again; hide() takes it away; cleanup after either leaves no window behind.
+TEST_F(Lv2Ui, WithoutAParentTheEditorShowsItselfInAWindowOfItsOwn) {
+    for (const UiHost::Parent offer : {UiHost::Parent::Absent, UiHost::Parent::Null}) {
+        SCOPED_TRACE(offer == UiHost::Parent::Absent ? "no ui:parent" : "ui:parent with null data");
+        {
+            UiHost host(0.0f, offer);
+            ASSERT_TRUE(host.ready());
+            ASSERT_NE(host.showInterface(), nullptr);
+            EXPECT_EQ(host.uiWidget(), 0u);
+            host.idleFor(100);
+            EXPECT_TRUE(host.topLevels("Tembrio").empty());
+            EXPECT_TRUE(host.writes.empty());
+
+            ASSERT_EQ(host.show(), 0);
+            auto windows = host.topLevels("Tembrio");
+            ASSERT_EQ(windows.size(), 1u);
+            host.shown = windows[0].first;
+            EXPECT_EQ(host.idleUntilShown(render()), 0);
+            // The editor asks for the states once, as an embedded one does.
+            ASSERT_FALSE(host.writes.empty());
+            EXPECT_EQ(host.patchOf(host.writes[0]).otype, LV2_PATCH__Get);
+            EXPECT_EQ(host.show(), 0); // shown already: the same window
+            EXPECT_EQ(host.topLevels("Tembrio").size(), 1u);
+
+            host.writes.clear();
+            host.click(572, 35); // "Suchy"
+            host.idleFor(300);
+            ASSERT_EQ(host.writes.size(), 1u);
+            EXPECT_EQ(host.writes[0].port, portOf("suchy"));
+
+            host.close(host.shown);
+            int closed = 0;
+            for (int waited = 0; waited < 3000 && closed == 0; waited += 5) {
+                closed = host.idleOnce();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(closed, 1);
+            EXPECT_EQ(host.idleOnce(), 1);
+            windows = host.topLevels("Tembrio");
+            for (const auto& window : windows) EXPECT_FALSE(window.second);
+
+            // Shown again: the editor as it was left ("Suchy" on), in a new window.
+            ASSERT_EQ(host.show(), 0);
+            EXPECT_EQ(host.idleOnce(), 0);
+            windows = host.topLevels("Tembrio");
+            ASSERT_EQ(windows.size(), 1u);
+            EXPECT_TRUE(windows[0].second);
+            host.shown = windows[0].first;
+            EXPECT_EQ(host.idleUntilShown(render({{"suchy", 1.0f}})), 0);
+
+            EXPECT_EQ(host.hide(), 0);
+            EXPECT_TRUE(host.topLevels("Tembrio").empty());
+            EXPECT_EQ(host.idleOnce(), 0);
+            ASSERT_EQ(host.show(), 0);
+            EXPECT_EQ(host.topLevels("Tembrio").size(), 1u);
+        }
+        UiHost observer;
+        EXPECT_TRUE(observer.topLevels("Tembrio").empty());
+    }
+}
+
+// An embedded editor ignores show() and hide(): its window stays the host's child.
+TEST_F(Lv2Ui, AnEmbeddedEditorStaysWhereTheHostPutIt) {
+    UiHost host;
+    ASSERT_TRUE(host.ready());
+    EXPECT_EQ(host.show(), 0);
+    EXPECT_EQ(host.hide(), 0);
+    EXPECT_TRUE(host.topLevels("Tembrio").empty());
+    EXPECT_EQ(host.idleUntilShown(render()), 0);
+}
+
+} // namespace
