@@ -1,6 +1,6 @@
 // A stand-alone check of a built module through its exports, for the module built for Windows running
 // under wine and for the Linux module alike:
-//   vst3_check MODULE INPUT.wav OUTPUT.wav   exports, factory, processing, chunk round trip
+//   vst3_check MODULE INPUT.wav OUTPUT.wav   exports, factory, processing, a mono input bus, chunk round trip
 //   vst3_check --write-demo INPUT.wav        the renderer's built-in phrase, unprocessed
 //   vst3_check --write-response IR.wav       an impulse response: 1.5 s of decaying stereo noise at 44.1 kHz
 //   vst3_check --compare A.wav B.wav         largest sample difference
@@ -263,6 +263,71 @@ void checkView(testhost::TestInstance& t) {
     view->release();
 }
 
+// One channel of the signal through a fresh instance in offline mode (every build finished in its block, so
+// two runs are comparable bit for bit), 48 kHz, with the input bus `in` and a stereo output: the input's
+// channels all carry `x`. False when the arrangement is refused or a call fails.
+bool processWithInput(testhost::GetFactoryFunction getFactory, v3::SpeakerArrangement in,
+                      const std::vector<float>& x, std::vector<float>& left, std::vector<float>& right) {
+    constexpr int32_t kBlock = 256;
+    testhost::TestInstance t(getFactory);
+    if (!t.ok()) return false;
+    const v3::ProcessSetup setup{v3::kOffline, v3::kSample32, kBlock, 48000.0};
+    v3::SpeakerArrangement out = v3::kStereo, got = 0;
+    if (t.processor->setupProcessing(const_cast<v3::ProcessSetup&>(setup)) != v3::kResultOk ||
+        t.processor->setBusArrangements(&in, 1, &out, 1) != v3::kResultOk ||
+        t.processor->getBusArrangement(v3::kInput, 0, got) != v3::kResultOk || got != in)
+        return false;
+    t.component->setActive(1);
+    t.processor->setProcessing(1);
+    const int32_t frames = int32_t(x.size());
+    left.assign(x.size(), 0.0f);
+    right.assign(x.size(), 0.0f);
+    std::vector<float> input(x);
+    bool ok = true;
+    for (int32_t at = 0; at < frames && ok; at += kBlock) {
+        float* inputs[2] = {input.data() + at, input.data() + at};
+        float* outputs[2] = {left.data() + at, right.data() + at};
+        v3::AudioBusBuffers inBus{};
+        inBus.numChannels = in == v3::kMono ? 1 : 2;
+        inBus.channelBuffers32 = inputs;
+        v3::AudioBusBuffers outBus{};
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = outputs;
+        v3::ProcessData data{};
+        data.processMode = v3::kOffline;
+        data.symbolicSampleSize = v3::kSample32;
+        data.numSamples = std::min(kBlock, frames - at);
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        ok = t.processor->process(data) == v3::kResultOk;
+    }
+    t.processor->setProcessing(0);
+    t.component->setActive(0);
+    return ok;
+}
+
+// A mono track's input bus, as a host proposes it: accepted with a stereo output, the one input feeding both
+// sides of the chain, so the output equals a stereo input carrying the voice on both sides; a stereo input
+// with a mono output is refused.
+void checkMonoInput(testhost::GetFactoryFunction getFactory) {
+    std::vector<float> voice(24000);
+    for (size_t i = 0; i < voice.size(); ++i)
+        voice[i] = 0.3f * std::sin(0.045f * float(i)) * (i % 4800 < 3000 ? 1.0f : 0.1f);
+    std::vector<float> monoL, monoR, stereoL, stereoR;
+    const bool mono = processWithInput(getFactory, v3::kMono, voice, monoL, monoR);
+    const bool stereo = processWithInput(getFactory, v3::kStereo, voice, stereoL, stereoR);
+    float peak = 0.0f;
+    for (const float v : monoL) peak = std::max(peak, std::fabs(v));
+    check(mono && stereo && peak > 0.0f && monoL == stereoL && monoR == stereoR,
+          "a mono input bus with a stereo output sounds as the voice on both stereo inputs");
+    testhost::TestInstance t(getFactory);
+    v3::SpeakerArrangement in = v3::kStereo, out = v3::kMono;
+    check(t.ok() && t.processor->setBusArrangements(&in, 1, &out, 1) != v3::kResultOk,
+          "a stereo input with a mono output refused");
+}
+
 int run(const char* modulePath, const char* inputPath, const char* outputPath) {
     render::Sygnal input;
     std::string error;
@@ -292,6 +357,8 @@ int run(const char* modulePath, const char* inputPath, const char* outputPath) {
               "processed " + std::to_string(frames) + " frames, peak " + std::to_string(peak));
         check(render::zapiszWav(outputPath, output, render::FormatProbek::f32, error),
               std::string("write ") + outputPath + " " + error);
+
+        checkMonoInput(module.getFactory);
 
         // Chunk round trip into a second instance.
         const std::string saved = t.chunk();
