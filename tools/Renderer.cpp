@@ -106,6 +106,9 @@ std::string tekstPomocy() {
         "                          pozostałych\n"
         "  -j N                    z --do: tyle plików renderowanych równocześnie\n"
         "                          (domyślnie tyle, ile rdzeni procesora)\n"
+        "  --od S:SYMBOL=WARTOSC   od chwili S sekund (licząc od początku wejścia) inna wartość\n"
+        "                          parametru albo zrodlo=serafa|hall|plik, jak automatyzacja\n"
+        "                          w programie DAW (można powtarzać)\n"
         "  --mono                  wynik jednokanałowy, jak wtyczka LV2 \"Tembrio (mono)\": jedno\n"
         "                          wejście (plik stereo najpierw zmiksowany: 0,5 × (L + P)) na obie\n"
         "                          strony toru, wyjście to średnia obu stron\n"
@@ -166,6 +169,37 @@ bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::s
                 return false;
             }
             opcje.ustawienia.emplace_back(symbol, float(x));
+        } else if (a == "--od") {
+            if (!wartoscOpcji(v)) return false;
+            const size_t dwukropek = v.find(':');
+            const size_t rowne = v.find('=', dwukropek == std::string::npos ? 0 : dwukropek);
+            Zmiana z;
+            if (dwukropek == std::string::npos || rowne == std::string::npos ||
+                !liczba(v.substr(0, dwukropek), z.sekundy) || !(z.sekundy >= 0.0) || z.sekundy > 86400.0) {
+                blad = "--od oczekuje SEKUNDY:SYMBOL=WARTOSC (np. 2.5:zrodlo=hall), a dostało \"" + v + "\"";
+                return false;
+            }
+            z.symbol = v.substr(dwukropek + 1, rowne - dwukropek - 1);
+            const std::string tekst = v.substr(rowne + 1);
+            if (z.symbol == "zrodlo") {
+                if (tekst != "serafa" && tekst != "hall" && tekst != "plik") {
+                    blad = "nieznane źródło pogłosu \"" + tekst + "\" (do wyboru: serafa, hall, plik)";
+                    return false;
+                }
+                z.slowo = tekst;
+            } else {
+                if (indeksParametru(z.symbol.c_str()) < 0) {
+                    blad = "nieznany parametr \"" + z.symbol + "\" (lista: tembrio --pomoc)";
+                    return false;
+                }
+                double x;
+                if (!liczba(tekst, x)) {
+                    blad = "wartość \"" + tekst + "\" parametru " + z.symbol + " nie jest liczbą";
+                    return false;
+                }
+                z.wartosc = float(x);
+            }
+            opcje.zmiany.push_back(z);
         } else if (a == "--blok") {
             if (!wartoscOpcji(v)) return false;
             uint32_t n;
@@ -422,11 +456,26 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
     float* const wyjP = wyjL + blok;
     const float* we[2] = {wejL, wejP};
     float* wy[2] = {wyjL, wyjP};
+    // The changes by frame; equal frames keep the order given.
+    std::vector<std::pair<uint64_t, const Zmiana*>> zmiany;
+    for (const Zmiana& z : opcje.zmiany) zmiany.emplace_back(uint64_t(std::llround(z.sekundy * fs)), &z);
+    std::stable_sort(zmiany.begin(), zmiany.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t nastepnaZmiana = 0;
     uint64_t zrobione = 0;
     uint64_t nastepnyPostep = 0;
     bool udane = true;
     while (zrobione < razem) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(blok, razem - zrobione));
+        for (; nastepnaZmiana < zmiany.size() && zmiany[nastepnaZmiana].first <= zrobione; ++nastepnaZmiana) {
+            const Zmiana& z = *zmiany[nastepnaZmiana].second;
+            if (z.symbol == "zrodlo")
+                wtyczka.setState("poglos_zrodlo", z.slowo.c_str());
+            else
+                wtyczka.setParameterValue(uint32_t(indeksParametru(z.symbol.c_str())), z.wartosc);
+        }
+        uint64_t doKonca = razem - zrobione;
+        if (nastepnaZmiana < zmiany.size()) doKonca = std::min(doKonca, zmiany[nastepnaZmiana].first - zrobione);
+        const uint32_t n = uint32_t(std::min<uint64_t>(blok, doKonca));
         const uint32_t zWejscia =
             zrobione < dlugoscWejscia ? uint32_t(std::min<uint64_t>(n, dlugoscWejscia - zrobione)) : 0;
         if (zWejscia > 0 && !wejscie.czytaj(wejL, wejP, zWejscia, blad)) {

@@ -14,6 +14,15 @@
 
 namespace render {
 
+// A setting changed during the render (--od): from frame `ramka` on, a parameter (symbol, value) or, with
+// symbol "zrodlo", the reverb source (`slowo`: serafa, hall, plik).
+struct Zmiana {
+    double sekundy = 0.0;
+    std::string symbol;
+    float wartosc = 0.0f;
+    std::string slowo;
+};
+
 struct Opcje {
     std::string wejscie;              // input WAV path (empty with --demo)
     std::string wyjscie;              // output WAV path ("-": standard output)
@@ -29,6 +38,7 @@ struct Opcje {
     std::string zrodlo; // --zrodlo SLOWO (empty: none)
     std::string ir;     // --ir SCIEZKA (empty: none)
     bool mono = false;  // --mono: the LV2 mono variant's output (one channel)
+    std::vector<Zmiana> zmiany; // --od, in the order given
     bool pomoc = false;
 };
 
@@ -61,7 +71,8 @@ using Postep = std::function<void(uint64_t zrobione, uint64_t razem)>;
 
 // Runs the frames of `wejscie` (plus `opcje.ogon` seconds of silence) through a new plug-in object at the
 // input's rate into `wyjscie`: states, then parameters in order, activation, blocks of `opcje.blok` frames,
-// each read, run and handed on before the next. With `opcje.mono`, as the LV2 mono variant: one input,
+// each read, run and handed on before the next. A change of `opcje.zmiany` applies at the frame nearest its
+// time (a block is split there, as a host splits its cycle at an automation event), after the earlier ones. With `opcje.mono`, as the LV2 mono variant: one input,
 // 0.5f * (L + R) of the input's sides (a mono file's one channel exactly), feeds both sides of the chain,
 // and the output, 0.5f * (l + r) of the chain's two sides, is handed on as both sides (a mono WAV writes
 // one). `postep` may be empty. Returns false with a Polish message

@@ -2,6 +2,9 @@
 // the plug-in's output whatever the block size.
 #include "tools/Renderer.hpp"
 
+#include "OpisParametru.hpp"
+#include "PluginExporter.hpp"
+
 #include "reverb/CzytnikWav.hpp"
 #include "tests/reverb/PomocnikWav.hpp"
 #include "tests/tools/PomocnikRenderera.hpp"
@@ -124,6 +127,18 @@ TEST(RendererOpcje, Poprawne) {
     Opcje m;
     ASSERT_TRUE(parsujOpcje({"--mono", "a.wav", "b.wav"}, m, blad)) << blad;
     EXPECT_TRUE(m.mono);
+    EXPECT_TRUE(m.zmiany.empty());
+
+    Opcje z;
+    ASSERT_TRUE(parsujOpcje({"--od", "2.5:zrodlo=hall", "--od", "0:poglos=40", "a.wav", "b.wav"}, z, blad))
+        << blad;
+    ASSERT_EQ(z.zmiany.size(), 2u);
+    EXPECT_EQ(z.zmiany[0].sekundy, 2.5);
+    EXPECT_EQ(z.zmiany[0].symbol, "zrodlo");
+    EXPECT_EQ(z.zmiany[0].slowo, "hall");
+    EXPECT_EQ(z.zmiany[1].sekundy, 0.0);
+    EXPECT_EQ(z.zmiany[1].symbol, "poglos");
+    EXPECT_EQ(z.zmiany[1].wartosc, 40.0f);
 
     Opcje d;
     ASSERT_TRUE(parsujOpcje({"--demo", "wy.wav"}, d, blad));
@@ -163,6 +178,13 @@ TEST(RendererOpcje, BledyMowiaCoJestNieTak) {
         {{"--do", "k", "--demo"}, "--demo nie łączy się z --do"},
         {{"--do", "", "a"}, "--do wymaga ścieżki katalogu"},
         {{"a", "--do"}, "opcja --do wymaga wartości"},
+        {{"--od", "2:glosnik=3", "a", "b"}, "nieznany parametr \"glosnik\""},
+        {{"--od", "2:zrodlo=kosciol", "a", "b"}, "nieznane źródło"},
+        {{"--od", "2:poglos=x", "a", "b"}, "nie jest liczbą"},
+        {{"--od", "poglos=40", "a", "b"}, "--od oczekuje SEKUNDY:SYMBOL=WARTOSC"},
+        {{"--od", "-1:poglos=40", "a", "b"}, "--od oczekuje"},
+        {{"--od", "2,5:poglos=40", "a", "b"}, "--od oczekuje"},
+        {{"--od", "2:poglos", "a", "b"}, "--od oczekuje"},
     };
     for (const Przypadek& p : przypadki) {
         Opcje o;
@@ -191,6 +213,62 @@ TEST_F(Renderer, WynikNieZalezyOdRozmiaruBloku) {
         EXPECT_EQ(0, std::memcmp(wy.lewy.data(), wzorzec.lewy.data(), wy.lewy.size() * 4)) << blok;
         EXPECT_EQ(0, std::memcmp(wy.prawy.data(), wzorzec.prawy.data(), wy.prawy.size() * 4)) << blok;
     }
+}
+
+// --od: each change from the frame nearest its time, whatever the block size, exactly as the plug-in object
+// given the change between two of its blocks; before the first change the plain render.
+TEST_F(Renderer, ZmianaOdChwiliWSwojejRamce) {
+    const Sygnal we = krotkiSygnal(48000.0, 30000);
+    Opcje o;
+    o.ogon = 0.25;
+    o.ustawienia = {{"echo_wl", 1.0f}};
+    Zmiana zrodlo; // frame 14400
+    zrodlo.sekundy = 0.3;
+    zrodlo.symbol = "zrodlo";
+    zrodlo.slowo = "hall";
+    Zmiana poglos; // frame 24001
+    poglos.sekundy = 24001.0 / 48000.0;
+    poglos.symbol = "poglos";
+    poglos.wartosc = 70.0f;
+    o.zmiany = {poglos, zrodlo};
+
+    // The plug-in object itself, offline, 512-frame blocks cut at the changes.
+    const size_t razem = 30000 + 12000;
+    std::vector<float> l(we.lewy), r(we.prawy), wyL(razem), wyP(razem);
+    l.resize(razem);
+    r.resize(razem);
+    DISTRHO::PluginExporter wtyczka(48000.0, 512);
+    wtyczka.setParameterValue(uint32_t(indeksParametru("echo_wl")), 1.0f);
+    wtyczka.setOfflineProcessing(true);
+    wtyczka.activate();
+    for (size_t at = 0; at < razem;) {
+        if (at == 14400) wtyczka.setState("poglos_zrodlo", "hall");
+        if (at == 24001) wtyczka.setParameterValue(uint32_t(indeksParametru("poglos")), 70.0f);
+        size_t n = std::min<size_t>(512, razem - at);
+        for (const size_t granica : {size_t(14400), size_t(24001)})
+            if (at < granica) n = std::min(n, granica - at);
+        const float* wejscia[2] = {l.data() + at, r.data() + at};
+        float* wyjscia[2] = {wyL.data() + at, wyP.data() + at};
+        wtyczka.run(wejscia, wyjscia, uint32_t(n));
+        at += n;
+    }
+    wtyczka.deactivate();
+
+    std::string blad;
+    std::vector<std::string> ostrzezenia;
+    for (const uint32_t blok : {512u, 37u, 4096u}) {
+        o.blok = blok;
+        Sygnal wy;
+        ASSERT_TRUE(renderuj(we, o, wy, blad, ostrzezenia)) << blad;
+        ASSERT_EQ(wy.lewy.size(), razem);
+        EXPECT_EQ(0, std::memcmp(wy.lewy.data(), wyL.data(), razem * 4)) << blok;
+        EXPECT_EQ(0, std::memcmp(wy.prawy.data(), wyP.data(), razem * 4)) << blok;
+    }
+    o.zmiany.clear();
+    Sygnal bezZmian;
+    ASSERT_TRUE(renderuj(we, o, bezZmian, blad, ostrzezenia)) << blad;
+    EXPECT_EQ(0, std::memcmp(bezZmian.lewy.data(), wyL.data(), 14400 * 4));
+    EXPECT_NE(0, std::memcmp(bezZmian.lewy.data() + 14400, wyL.data() + 14400, (razem - 14400) * 4));
 }
 
 TEST_F(Renderer, OgonZeroDajeDlugoscWejscia) {

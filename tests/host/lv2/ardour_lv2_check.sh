@@ -2,7 +2,9 @@
 # Tembrio's LV2 bundle in a real host: an ardour7-lua session on the Dummy backend runs a generated test
 # signal through the LV2 plug-in and exports it; the session is saved, its saved plug-in state changed (a
 # user's file as the reverb) and reopened. The exports are compared with the renderer's output for the same
-# input and settings, and every parameter and both states must come back.
+# input and settings, and every parameter and both states must come back. A second session automates the
+# reverb source port from Serafa to Hall at 2 s: Ardour freewheels while it exports, and the export must
+# equal the renderer's with the same change at the same frame (--od).
 #   ardour_lv2_check.sh SOURCE_DIR BUILD_DIR
 # Exit status 77 (skipped) when ardour7-lua or python3 is missing.
 set -euo pipefail
@@ -92,4 +94,16 @@ cat "$state"
 grep -q 'poglos_zrodlo> "plik"' "$state"
 grep -q "poglos_wav> <" "$state"
 echo "states restored: poglos_zrodlo=plik, poglos_wav=$irfile"
+echo "== freewheeling export with the reverb source automated from Serafa to Hall at 2 s"
+session="$work/sesja-zmiana"
+TEMBRIO_ZMIANA=96000 run_session zmiana
+grep -q "^source port 32$" "$work/zmiana.log"
+"$build/tembrio" "${settings[@]}" --od 2:zrodlo=hall "$session/out/raw.wav" "$work/render-zmiana.wav"
+compare "$session/out/zmiana.wav" "$work/render-zmiana.wav"
+"$build/tembrio" "${settings[@]}" "$session/out/raw.wav" "$work/render-serafa.wav"
+if compare "$session/out/zmiana.wav" "$work/render-serafa.wav" >/dev/null; then
+  echo "the export sounds as Serafa throughout: the source change did not arrive"
+  exit 1
+fi
+echo "the source changed at its frame, as in the renderer"
 echo "ardour LV2 check passed"

@@ -7,6 +7,10 @@
 --   TEMBRIO_MODE=styl: new session; finds each of the styles TEMBRIO_STYLES ("|" between the names) in the
 --     plug-in's preset list; exports "raw" (Tembrio deactivated), loads the preset TEMBRIO_STYL, turns the
 --     doubler off, exports "styl"; session saved.
+--   TEMBRIO_MODE=zmiana (LV2): new session; parameters set; exports "raw" (Tembrio deactivated); the reverb
+--     source port automated from Serafa to Hall at TEMBRIO_ZMIANA samples; exports "zmiana" (Ardour
+--     freewheels while it exports, and splits its cycle at the automation event); prints the source
+--     port's index.
 -- TEMBRIO_SESSION is the session folder, TEMBRIO_SECONDS the length of the exports, TEMBRIO_PRESET the
 -- export preset's id (32-bit float WAV).
 local mode = os.getenv ("TEMBRIO_MODE")
@@ -115,4 +119,36 @@ elseif mode == "styl" then
 	assert (ARDOUR.LuaAPI.set_plugin_insert_param (pi, first + 10, 0))
 	print_parameters (pi)
 	export_fresh_and_close (pi, "styl")
+elseif mode == "zmiana" then
+	local pi = new_session ()
+	for index, value in pairs (settings) do
+		assert (ARDOUR.LuaAPI.set_plugin_insert_param (pi, first + index, value))
+	end
+	local plug = pi:plugin (0)
+	-- The reverb source port, found by its name among the plug-in's parameters.
+	local source = nil
+	for n = 0, plug:parameter_count () - 1 do
+		local port = plug:parameter_label (n)
+		if port == "Źródło pogłosu" then source = n end
+	end
+	assert (source, "no port \"Źródło pogłosu\"")
+	print ("source port " .. source)
+	pi:deactivate ()
+	export ("raw")
+	pi:activate ()
+	local at = tonumber (os.getenv ("TEMBRIO_ZMIANA"))
+	local ac = pi:to_automatable ():automation_control (
+		Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, source), true)
+	assert (not ac:isnil (), "no automation control for the source port")
+	-- A step: Serafa until the change, Hall from it on.
+	local list = ac:alist ()
+	list:set_interpolation (Evoral.InterpolationStyle.Discrete)
+	list:add (Temporal.timepos_t (0), 0, false, true)
+	list:add (Temporal.timepos_t (at), 1, false, true)
+	ac:set_automation_state (ARDOUR.AutoState.Play)
+	pi:deactivate ()
+	pi:activate ()
+	export ("zmiana")
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
 end
