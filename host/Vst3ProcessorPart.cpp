@@ -130,7 +130,8 @@ v3::tresult Vst3ProcessorPart::setupProcessing(const v3::ProcessSetup* setup) {
 
     const bool wasActive = fTable.plugin().isActive();
     if (wasActive) fTable.plugin().deactivate();
-    fTable.plugin().setOfflineProcessing(setup->processMode == v3::kOffline);
+    fSetupOffline = setup->processMode == v3::kOffline;
+    fTable.plugin().setOfflineProcessing(fSetupOffline);
     fTable.plugin().setBufferSize(bufferSize, true);
     fTable.plugin().setSampleRate(setup->sampleRate, true);
     fTable.setCachedValue(0, float(bufferSize));
@@ -187,6 +188,21 @@ v3::tresult Vst3ProcessorPart::process(v3::ProcessData* data) {
         if (fBufferSize == 0) { // no setup yet: no scratch buffers to run with
             silence(0);
             return v3::kNotInitialized;
+        }
+
+        // A host may set processing up for real time and mark only some calls offline (Ardour does while it
+        // exports): such a block, and each after it until the host marks one real-time again, is processed
+        // as offline processing is, every change at its own block. An offline setup stays offline.
+        const bool offline = fSetupOffline || data->processMode == v3::kOffline;
+        if (offline != fTable.plugin().isOfflineProcessing()) {
+            const bool switched = guardedAudioCall(false, [&] {
+                fTable.plugin().switchOfflineProcessing(offline);
+                return true;
+            });
+            if (!switched) {
+                silence(0);
+                return v3::kOutOfMemory;
+            }
         }
 
         // Host changes at offset 0 apply before the block, the last later one after it.

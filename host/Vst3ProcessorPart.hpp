@@ -52,6 +52,7 @@ class Vst3ProcessorPart final : private Vst3ParameterTable::ChunkListener {
     // A host proposed a mono input bus (feeding both sides of the chain) and a mono output bus (the mean of
     // the two sides, 0.5f * (l + r)). Set while not processing.
     bool fMonoInput = false, fMonoOutput = false;
+    bool fSetupOffline = false; // the last setupProcessing asked for offline processing
     std::vector<float> fMonoSides[2]; // the chain's two sides before their mean (set up with the block size)
     std::vector<float> fSilence;      // fed to a disabled or missing input channel
     std::vector<float> fSink;         // written by a disabled or missing output channel

@@ -1,6 +1,7 @@
 // The process path on the audio thread as hosts drive it: processing stopped and started there (no
 // allocation, no whole restart), automation values outside 0…1, blocks longer than announced, a process
-// call before any setup, and nothing ever written to a stream from there.
+// call before any setup, calls marked offline by a host set up for real time, and nothing ever written to a
+// stream from there.
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
 #include "Vst3Component.hpp"
@@ -43,7 +44,73 @@ void signal(uint64_t k, int32_t n, std::vector<float>& l, std::vector<float>& r)
     }
 }
 
+// One block through the processor with ProcessData's processMode set to `mode`.
+v3::tresult processMarked(TestInstance& t, int32_t mode, std::vector<float>& l, std::vector<float>& r,
+                          std::vector<float>& ol, std::vector<float>& orr, TestParameterChanges* changes) {
+    float* inputs[2] = {l.data(), r.data()};
+    float* outputs[2] = {ol.data(), orr.data()};
+    v3::AudioBusBuffers inBus{};
+    inBus.numChannels = 2;
+    inBus.channelBuffers32 = inputs;
+    v3::AudioBusBuffers outBus{};
+    outBus.numChannels = 2;
+    outBus.channelBuffers32 = outputs;
+    v3::ProcessData data{};
+    data.processMode = mode;
+    data.symbolicSampleSize = v3::kSample32;
+    data.numSamples = int32_t(l.size());
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = changes;
+    return t.processor->process(data);
+}
+
 } // namespace
+
+// A host that set processing up for real time and marks only its export's calls offline (ProcessData's
+// processMode, as Ardour does) gets offline processing for those calls: the hall chosen and the size moved
+// just before such a block sound from that very block, bit for bit as an instance set up offline. Marked
+// real time again, the instance goes back to its worker.
+TEST(Vst3Process, CallsMarkedOfflineAreProcessedOffline) {
+    constexpr int32_t kBlock = 256;
+    const auto run = [](bool setUpOffline, std::vector<float>& outL, std::vector<float>& outR) {
+        TestInstance t(&GetPluginFactory);
+        if (!t.ok()) return false;
+        v3::ProcessSetup setup{setUpOffline ? v3::kOffline : v3::kRealtime, v3::kSample32, kBlock, 48000.0};
+        v3::SpeakerArrangement stereo = v3::kStereo, stereoOut = v3::kStereo;
+        if (t.processor->setupProcessing(setup) != v3::kResultOk ||
+            t.processor->setBusArrangements(&stereo, 1, &stereoOut, 1) != v3::kResultOk)
+            return false;
+        t.component->setActive(1);
+        t.processor->setProcessing(1);
+        std::vector<float> l, r, ol(kBlock), orr(kBlock);
+        for (uint64_t k = 0; k < 80; ++k) {
+            TestParameterChanges size;
+            if (k == 20) {
+                pluginOf(t).setState("poglos_zrodlo", "hall");
+                size.queue(rindexOf("wielkosc")).points = {{0, 0.8}};
+            }
+            signal(k, kBlock, l, r);
+            const int32_t mode = k >= 10 ? v3::kOffline : v3::kRealtime;
+            if (processMarked(t, mode, l, r, ol, orr, &size) != v3::kResultOk) return false;
+            outL.insert(outL.end(), ol.begin(), ol.end());
+            outR.insert(outR.end(), orr.begin(), orr.end());
+            if (pluginOf(t).isOfflineProcessing() != (setUpOffline || k >= 10)) return false;
+        }
+        signal(80, kBlock, l, r);
+        const bool back = processMarked(t, v3::kRealtime, l, r, ol, orr, nullptr) == v3::kResultOk &&
+                          pluginOf(t).isOfflineProcessing() == setUpOffline;
+        t.processor->setProcessing(0);
+        t.component->setActive(0);
+        return back;
+    };
+    std::vector<float> marked[2], offline[2];
+    ASSERT_TRUE(run(false, marked[0], marked[1]));
+    ASSERT_TRUE(run(true, offline[0], offline[1]));
+    EXPECT_TRUE(marked[0] == offline[0] && marked[1] == offline[1]);
+}
 
 // The host stops and starts processing on its audio thread between blocks, as hosts do around transport
 // stops and bypass: nothing allocates or frees there, the stop and start included, with the church, the hall
