@@ -109,7 +109,9 @@ TEST(NanoVGText, AdvanceIsTheSumOfAdvancesAndKerning) {
             }
             EXPECT_NEAR(s.vg.textBounds(0, 0, text, nullptr, nullptr), want, 1e-3) << text << " " << size;
             EXPECT_NEAR(s.vg.text(10, 20, text), 10 + want, 1e-3) << text;
-            if (std::string(text) == "AVATAR Tę Wo") EXPECT_GT(kerned, 0); // the font kerns these pairs
+            if (std::string(text) == "AVATAR Tę Wo") {
+                EXPECT_GT(kerned, 0); // the font kerns these pairs
+            }
         }
     }
     // Under a scale the advance stays in user units.
