@@ -44,12 +44,18 @@ class _Busy(Exception):
 
 def private_tmp(argv):
     """Runs this program again in a mount namespace of its own with an empty /tmp (needs root or user
-    namespaces). Returns only inside the namespace, or when one cannot be made (then the caller shares
-    /tmp with the machine and takes a lock instead)."""
+    namespaces). Returns only inside the namespace, or when one cannot be made or any of `argv` (this
+    program and the folders it is given) lies under /tmp (then the caller shares /tmp with the machine and
+    takes a lock instead)."""
     if os.environ.get("TEMBRIO_PRIVATE_TMP") == "1":
         return True
     if shutil.which("unshare") is None:
         return False
+    # A checkout or build folder under /tmp would vanish behind the empty one.
+    for path in argv:
+        real = os.path.realpath(path)
+        if real == "/tmp" or real.startswith("/tmp/"):
+            return False
     env = dict(os.environ, TEMBRIO_PRIVATE_TMP="1")
     inner = 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$@"'
     for prefix in (["unshare", "--mount", "--propagation", "private"],
