@@ -91,6 +91,47 @@ void* operator new(std::size_t n, std::align_val_t a) {
 void* operator new[](std::size_t n, std::align_val_t a) {
     return przydziel(n, std::size_t(a));
 }
+// The nothrow forms too (the standard library's temporary buffers use them): each pairs with a delete here.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return przydziel(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return przydziel(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    try {
+        return przydziel(n, std::size_t(a));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    try {
+        return przydziel(n, std::size_t(a));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    zwolnij(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    zwolnij(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    zwolnij(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    zwolnij(p);
+}
 void operator delete(void* p) noexcept {
     zwolnij(p);
 }
