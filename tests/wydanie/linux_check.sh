@@ -100,5 +100,8 @@ lv2apply -i "$work/in.wav" -o "$work/lv2.wav" https://zorvela.example/tembrio 2>
 "$top/tembrio" --ogon 0 "$work/in.wav" "$work/render.wav"
 "$check" --compare "$work/lv2.wav" "$work/render.wav" | tee "$work/compare.txt"
 grep -q "largest difference 0 " "$work/compare.txt" || fail "LV2 output differs from the renderer's"
-"$top/tembrio" --help | grep -q "Użycie: tembrio" || fail "tembrio --help"
+# Into a file first: grep -q stops reading at its match, and the renderer then writing into a closed pipe
+# would fail the pipeline.
+"$top/tembrio" --help >"$work/pomoc.txt" || fail "tembrio --help"
+grep -q "Użycie: tembrio" "$work/pomoc.txt" || fail "tembrio --help"
 echo "linux download check passed"
