@@ -1,6 +1,5 @@
 #include "DistrhoPlugin.hpp"
 
-#include "DistrhoPluginInfo.h"
 #include "PluginExporter.hpp"
 
 namespace DISTRHO {
@@ -15,9 +14,6 @@ Plugin::Plugin(uint32_t parameterCount, uint32_t programCount, uint32_t stateCou
 
 Plugin::~Plugin() = default;
 
-const char* Plugin::getName() const {
-    return DISTRHO_PLUGIN_NAME;
-}
 const char* Plugin::getDescription() const {
     return "";
 }
@@ -32,9 +28,6 @@ const char* Plugin::getLicense() const {
 }
 uint32_t Plugin::getVersion() const {
     return 0;
-}
-int64_t Plugin::getUniqueId() const {
-    return DISTRHO_PLUGIN_UNIQUE_ID;
 }
 
 void Plugin::initAudioPort(bool input, uint32_t index, AudioPort& port) {

@@ -8,6 +8,12 @@
 
 namespace DISTRHO {
 
+// Four characters as one big-endian 32-bit code (unique and maker ids).
+constexpr uint32_t d_cconst(char a, char b, char c, char d) {
+    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+           uint32_t(uint8_t(d));
+}
+
 using String = std::string;
 
 // Parameter hints.
@@ -95,14 +101,18 @@ class Plugin {
 
   protected:
     // Identity (main thread).
-    virtual const char* getName() const; // default: the configured name
+    virtual const char* getName() const = 0;
     virtual const char* getLabel() const = 0;
     virtual const char* getDescription() const;
     virtual const char* getMaker() const;
     virtual const char* getHomePage() const;
     virtual const char* getLicense() const;
     virtual uint32_t getVersion() const;
-    virtual int64_t getUniqueId() const; // default: the configured unique id
+    virtual int64_t getUniqueId() const = 0;
+    // The maker's code (four letters, d_cconst): with the unique id it makes the plug-in's class ids.
+    virtual int64_t getBrandId() const = 0;
+    // How many audio inputs (input true) or outputs the plug-in has; asked once, right after construction.
+    virtual uint32_t getAudioPortCount(bool input) const = 0;
 
     // Description (main thread, right after construction).
     virtual void initAudioPort(bool input, uint32_t index, AudioPort& port);

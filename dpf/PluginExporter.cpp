@@ -1,6 +1,5 @@
 #include "PluginExporter.hpp"
 
-#include "DistrhoPluginInfo.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,8 +16,8 @@ PluginExporter::PluginExporter(double sampleRate, uint32_t bufferSize) {
     d_nextBufferSize = bufferSize;
     plugin_.reset(createPlugin());
 
-    inputs_.resize(DISTRHO_PLUGIN_NUM_INPUTS);
-    outputs_.resize(DISTRHO_PLUGIN_NUM_OUTPUTS);
+    inputs_.resize(plugin_->getAudioPortCount(true));
+    outputs_.resize(plugin_->getAudioPortCount(false));
     for (uint32_t i = 0; i < inputs_.size(); ++i)
         plugin_->initAudioPort(true, i, inputs_[i]);
     for (uint32_t i = 0; i < outputs_.size(); ++i)
@@ -64,6 +63,9 @@ uint32_t PluginExporter::getVersion() const {
 }
 int64_t PluginExporter::getUniqueId() const {
     return plugin_->getUniqueId();
+}
+int64_t PluginExporter::getBrandId() const {
+    return plugin_->getBrandId();
 }
 
 uint32_t PluginExporter::getAudioPortCount(bool input) const {

@@ -12,11 +12,6 @@
 
 namespace DISTRHO {
 
-constexpr uint32_t d_cconst(char a, char b, char c, char d) {
-    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
-           uint32_t(uint8_t(d));
-}
-
 // Prints "[dpf] " + message on standard error (or the capture file, see d_stderr2 users).
 void d_stderr(const char* fmt, ...);
 // A failed framework check: prints the condition and where it failed; never stops the program.
@@ -44,6 +39,7 @@ class PluginExporter {
     const char* getLicense() const;
     uint32_t getVersion() const;
     int64_t getUniqueId() const;
+    int64_t getBrandId() const;
 
     // Descriptions gathered at construction.
     uint32_t getAudioPortCount(bool input) const;

@@ -1,5 +1,6 @@
 #include "Tembrio.hpp"
 
+#include "DistrhoPluginInfo.h"
 #include "StronaDomowa.hpp"
 #include "reverb/Ladowanie.hpp"
 
@@ -23,6 +24,18 @@ Tembrio::Tembrio() : Plugin(liczbaParametrow, 0, 2) {
 
 Tembrio::~Tembrio() = default;
 
+const char* Tembrio::getName() const {
+    return DISTRHO_PLUGIN_NAME;
+}
+int64_t Tembrio::getUniqueId() const {
+    return DISTRHO_PLUGIN_UNIQUE_ID;
+}
+int64_t Tembrio::getBrandId() const {
+    return DISTRHO_PLUGIN_BRAND_ID;
+}
+uint32_t Tembrio::getAudioPortCount(bool input) const {
+    return input ? DISTRHO_PLUGIN_NUM_INPUTS : DISTRHO_PLUGIN_NUM_OUTPUTS;
+}
 const char* Tembrio::getLabel() const {
     return "Tembrio";
 }

@@ -30,12 +30,16 @@ class Tembrio : public DISTRHO::Plugin {
     PrzekazaniePoglosu& przekazanie() noexcept { return przekazanie_; }
 
   protected:
+    const char* getName() const override;
     const char* getLabel() const override;
     const char* getDescription() const override;
     const char* getMaker() const override;
     const char* getHomePage() const override;
     const char* getLicense() const override;
     uint32_t getVersion() const override;
+    int64_t getUniqueId() const override;
+    int64_t getBrandId() const override;
+    uint32_t getAudioPortCount(bool input) const override;
 
     // Identity and description: main thread.
     void initParameter(uint32_t index, DISTRHO::Parameter& parameter) override;

@@ -6,9 +6,9 @@
 //  - write: any state keys and values and any parameter values, written and read back in those pieces,
 //    give every pair back as it was, except the states the writer refuses (canStoreState), which are left
 //    out; each parameter's text gives back its 32-bit value.
-#include "StateChunkReader.hpp"
-#include "StateChunkWriter.hpp"
-#include "ValueText.hpp"
+#include "host/vst3/state/StateChunkReader.hpp"
+#include "host/vst3/state/StateChunkWriter.hpp"
+#include "host/vst3/state/ValueText.hpp"
 
 #include <cmath>
 #include <cstddef>

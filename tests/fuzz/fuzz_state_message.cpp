@@ -1,7 +1,7 @@
 // Fuzz target for the reader of "state-set" messages: lengths, texts and missing attributes chosen by the
 // input. Checks that reading never touches memory it should not (the sanitizers watch) and that a read
 // that succeeds gives texts no longer than their announced lengths.
-#include "StateMessage.hpp"
+#include "host/vst3/messages/StateMessage.hpp"
 #include "TestAttributeList.hpp"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "TestRefCount.hpp"
-#include "vst3/Vst3PlugView.hpp"
+#include "host/vst3/sdk/Vst3PlugView.hpp"
 
 #include <map>
 #include <vector>

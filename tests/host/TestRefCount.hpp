@@ -1,7 +1,7 @@
 // Reference counting for the test host's objects: counts only, the test owns the object.
 #pragma once
 
-#include "vst3/Vst3Interfaces.hpp"
+#include "host/vst3/sdk/Vst3Interfaces.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // and goes away again. No exception may reach the host: every call returns, with its result or a failure
 // result, the process lives on, and once memory is back the module works as before.
 #include "TestInstance.hpp"
-#include "Utf16Text.hpp"
+#include "host/vst3/state/Utf16Text.hpp"
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>

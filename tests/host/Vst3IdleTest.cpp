@@ -3,8 +3,8 @@
 // window is a double that counts repaints; its tick is driven by the test.
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
-#include "UIVst3.hpp"
-#include "Vst3View.hpp"
+#include "host/vst3/editor/UIVst3.hpp"
+#include "host/vst3/editor/Vst3View.hpp"
 
 #include <gtest/gtest.h>
 

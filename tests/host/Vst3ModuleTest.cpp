@@ -1,10 +1,10 @@
 // The module seen from a host: factory and classes, the host parameter list and its normalisation, buses,
 // sample sizes and the processing path with its parameter queues.
-#include "Vst3Module.hpp"
+#include "host/vst3/Vst3Module.hpp"
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "Vst3Component.hpp"
-#include "Vst3Controller.hpp"
+#include "host/vst3/Vst3Component.hpp"
+#include "host/vst3/Vst3Controller.hpp"
 #include "tools/Renderer.hpp"
 
 #include <gtest/gtest.h>

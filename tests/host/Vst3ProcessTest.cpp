@@ -4,7 +4,7 @@
 // stream from there.
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "Vst3Component.hpp"
+#include "host/vst3/Vst3Component.hpp"
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>

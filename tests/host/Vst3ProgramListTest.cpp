@@ -1,11 +1,11 @@
 // The seven styles as the host's factory presets: the controller's unit information with its program list
 // and the program-change parameter, as Ardour lists them; choosing a program applies the style as the
 // editor's list does, through edits the host passes to the processor and the source sent to it.
-#include "Vst3ProgramList.hpp"
+#include "host/vst3/parameters/Vst3ProgramList.hpp"
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "Vst3Component.hpp"
-#include "Vst3Controller.hpp"
+#include "host/vst3/Vst3Component.hpp"
+#include "host/vst3/Vst3Controller.hpp"
 #include "plugin/Styl.hpp"
 
 #include <gtest/gtest.h>

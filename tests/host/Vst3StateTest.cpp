@@ -3,9 +3,9 @@
 #include "OpisParametru.hpp"
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
-#include "Utf16Text.hpp"
-#include "Vst3Component.hpp"
-#include "Vst3Controller.hpp"
+#include "host/vst3/state/Utf16Text.hpp"
+#include "host/vst3/Vst3Component.hpp"
+#include "host/vst3/Vst3Controller.hpp"
 
 #include <gtest/gtest.h>
 

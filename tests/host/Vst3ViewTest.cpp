@@ -2,14 +2,14 @@
 // loop, the messages between editor and controller while it is open, file requests, closing, and the
 // warnings for references still held. The platform window is a test double: the editor is driven through
 // its services and the window's tick.
-#include "Vst3View.hpp"
+#include "host/vst3/editor/Vst3View.hpp"
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
-#include "Utf16Text.hpp"
-#include "Vst3Component.hpp"
-#include "Vst3Controller.hpp"
-#include "Vst3RunLoop.hpp"
+#include "host/vst3/state/Utf16Text.hpp"
+#include "host/vst3/Vst3Component.hpp"
+#include "host/vst3/Vst3Controller.hpp"
+#include "host/vst3/editor/Vst3RunLoop.hpp"
 
 #include <gtest/gtest.h>
 

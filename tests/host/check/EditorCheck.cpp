@@ -15,7 +15,7 @@
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
 #include "WineTest.hpp"
-#include "vst3/Vst3PlugView.hpp"
+#include "host/vst3/sdk/Vst3PlugView.hpp"
 
 #include <cmath>
 #include <cstdio>

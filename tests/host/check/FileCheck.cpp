@@ -20,7 +20,7 @@
 #include "TestPlugFrame.hpp"
 #include "WineTest.hpp"
 #include "reverb/Utf16.hpp"
-#include "vst3/Vst3PlugView.hpp"
+#include "host/vst3/sdk/Vst3PlugView.hpp"
 
 #include <atomic>
 #include <cstdio>

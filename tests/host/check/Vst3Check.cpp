@@ -13,7 +13,7 @@
 #include "ProcessSignal.hpp"
 #include "Renderer.hpp"
 #include "TestInstance.hpp"
-#include "vst3/Vst3PlugView.hpp"
+#include "host/vst3/sdk/Vst3PlugView.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The Linux file dialog with stand-in dialog programs on PATH: scripts named zenity or kdialog that record
 // their arguments and answer as told.
-#include "LinuxFileDialog.hpp"
+#include "platform/x11/LinuxFileDialog.hpp"
 #include "TestRunLoop.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // only.
 #pragma once
 
-#include "PlatformWindow.hpp"
+#include "platform/PlatformWindow.hpp"
 
 #include <vector>
 

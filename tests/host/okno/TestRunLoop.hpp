@@ -2,7 +2,7 @@
 // timer. Main thread only.
 #pragma once
 
-#include "PlatformWindow.hpp"
+#include "platform/PlatformWindow.hpp"
 
 #include <chrono>
 #include <map>

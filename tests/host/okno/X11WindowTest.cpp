@@ -1,7 +1,7 @@
 // The X11 window under Xvfb: a top-level window stands in for the host's, the test's own run loop drives
 // the editor's window, the X test extension sends real pointer events, and the window's pixels are read
 // back from the server. Skipped where Xvfb is not installed.
-#include "PlatformWindow.hpp"
+#include "platform/PlatformWindow.hpp"
 #include "TestContent.hpp"
 #include "TestRunLoop.hpp"
 #include "UIExporter.hpp"

@@ -1,6 +1,6 @@
 // The run loop that the host's idle calls drive: a readable descriptor's handler runs in the next idle call
 // (never a wait), the timer runs once its interval has passed, once per call however late the call comes.
-#include "Lv2IdleRunLoop.hpp"
+#include "host/lv2/ui/Lv2IdleRunLoop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Win32 window in a Windows program of its own (run under wine): a top-level window stands in for the
 // host's, real input (SendInput) clicks, drags and turns the wheel over the editor's window, and its pixels
 // are read back from the window's device context. Prints one line a check and "N passed, N failed".
-#include "PlatformWindow.hpp"
+#include "platform/PlatformWindow.hpp"
 #include "TestContent.hpp"
 #include "WineTest.hpp"
 

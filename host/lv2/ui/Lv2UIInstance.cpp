@@ -1,0 +1,237 @@
+#include "Lv2UIInstance.hpp"
+
+#include "ConsoleOutput.hpp"
+#include "host/lv2/Lv2Ports.hpp"
+#include "PluginExporter.hpp"
+
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace DISTRHO {
+
+namespace {
+
+// A host may report any number; the window stays within these.
+constexpr double kMinScaleFactor = 1.0;
+constexpr double kMaxScaleFactor = 4.0;
+
+// The text of a string or path atom's body: up to its first NUL, null when it has none.
+const char* textOf(const LV2_Atom* atom) {
+    const char* const body = static_cast<const char*>(LV2_ATOM_BODY_CONST(atom));
+    return std::memchr(body, 0, atom->size) != nullptr ? body : nullptr;
+}
+
+} // namespace
+
+double Lv2UIInstance::chooseScaleFactor(double hostScale, const char* environment) {
+    double scale = 1.0;
+    if (hostScale > 0.0)
+        scale = hostScale;
+    else if (environment != nullptr && std::atof(environment) > 1.0)
+        scale = std::atof(environment);
+    if (!(scale >= kMinScaleFactor)) return kMinScaleFactor; // also NaN
+    return scale > kMaxScaleFactor ? kMaxScaleFactor : scale;
+}
+
+Lv2UIInstance::Lv2UIInstance(const Host& host, double scaleFactor, double sampleRate, bool mono)
+    : host_(host), mono_(mono), message_(64 + 2 * (kLv2MaxStateValue + 1)),
+      exporter_(*this, scaleFactor, sampleRate) {
+    const LV2_URID_Map* const map = host_.map;
+    auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+    urids_ =
+        Urids{id(LV2_ATOM__Blank),     id(LV2_ATOM__Object),        id(LV2_ATOM__Path), id(LV2_ATOM__String),
+              id(LV2_ATOM__URID),      id(LV2_ATOM__eventTransfer), id(LV2_PATCH__Get), id(LV2_PATCH__Set),
+              id(LV2_PATCH__property), id(LV2_PATCH__value)};
+    // The plug-in's own description names the states, their URIs and types, and the parameter count.
+    const PluginExporter description(48000.0, 512);
+    parameterCount_ = description.getParameterCount();
+    for (uint32_t i = 0; i < description.getStateCount(); ++i)
+        states_.push_back(StateInfo{description.getStateKey(i).c_str(),
+                                    id(lv2StateUri(description, i).c_str()), lv2StateIsPath(description, i)});
+    lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map));
+}
+
+Lv2UIInstance::~Lv2UIInstance() {
+    window_.reset();
+}
+
+bool Lv2UIInstance::open(uintptr_t parent) {
+    window_ = PlatformWindow::create(parent, exporter_, &loop_, [this] { exporter_.idle(); });
+    if (window_ == nullptr) return false;
+    embedded_ = true;
+    tellHostSize(exporter_.getWidth(), exporter_.getHeight());
+    requestStates();
+    return true;
+}
+
+bool Lv2UIInstance::show() {
+    if (embedded_) return true;
+    if (window_ != nullptr && !window_->closeRequested()) return true;
+    // A closed window is made anew: a window manager may have forgotten where it was anyway.
+    const bool first = window_ == nullptr && !shownBefore_;
+    window_.reset();
+    window_ = PlatformWindow::createTopLevel(mono_ ? "Tembrio (mono)" : "Tembrio", exporter_, &loop_,
+                                             [this] { exporter_.idle(); });
+    if (window_ == nullptr) return false;
+    shownBefore_ = true;
+    if (first) requestStates();
+    return true;
+}
+
+void Lv2UIInstance::hide() {
+    if (!embedded_) window_.reset();
+}
+
+uintptr_t Lv2UIInstance::widget() const {
+    return window_ != nullptr ? window_->getNativeHandle() : 0;
+}
+
+int Lv2UIInstance::idle() {
+    loop_.idle();
+    return window_ != nullptr && window_->closeRequested() ? 1 : 0;
+}
+
+void Lv2UIInstance::tellHostSize(uint32_t width, uint32_t height) {
+    if (host_.resize != nullptr) host_.resize->ui_resize(host_.resize->handle, int(width), int(height));
+}
+
+// ---- from the host ----
+
+void Lv2UIInstance::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (buffer == nullptr) return;
+    if (format == 0) {
+        if (port == lv2SourcePort(parameterCount_, mono_) && size == sizeof(float)) {
+            std::memcpy(&sourcePort_, buffer, sizeof sourcePort_);
+            return;
+        }
+        if (port < lv2FirstParameterPort(mono_) || port >= lv2EventsInPort(parameterCount_, mono_) ||
+            size != sizeof(float))
+            return;
+        float value;
+        std::memcpy(&value, buffer, sizeof value);
+        exporter_.parameterChanged(port - lv2FirstParameterPort(mono_), value);
+        return;
+    }
+    if (format == urids_.atomEventTransfer && port == lv2EventsOutPort(parameterCount_, mono_) &&
+        size >= sizeof(LV2_Atom))
+        readAtom(static_cast<const LV2_Atom*>(buffer), size);
+}
+
+// A patch:Set of one of the states with a value of its type becomes the editor's stateChanged.
+void Lv2UIInstance::readAtom(const LV2_Atom* atom, uint32_t size) {
+    if (atom->type != urids_.atomObject && atom->type != urids_.atomBlank) return;
+    if (atom->size > size - sizeof(LV2_Atom) || atom->size < sizeof(LV2_Atom_Object_Body)) return;
+    const auto* const object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+    if (object->body.otype != urids_.patchSet) return;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(object, urids_.patchProperty, &property, urids_.patchValue, &value, 0);
+    if (property == nullptr || value == nullptr || property->type != urids_.atomUrid ||
+        property->size < sizeof(LV2_URID))
+        return;
+    const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+    for (const StateInfo& state : states_) {
+        if (state.urid != key) continue;
+        if (value->type != (state.isPath ? urids_.atomPath : urids_.atomString)) return;
+        const char* const text = textOf(value);
+        if (text == nullptr) return;
+        exporter_.stateChanged(state.key.c_str(), text);
+        if (state.key == "poglos_zrodlo") {
+            source_ = text;
+            sourceKnown_ = true;
+        } else if (state.key == "poglos_wav") {
+            file_ = text;
+        }
+        matchSourcePort();
+        return;
+    }
+}
+
+// The plug-in cannot write its input port: the editor does, with the source the plug-in announced. The
+// plug-in takes a port value that names its current source as no change, so this write comes back to
+// nothing.
+void Lv2UIInstance::matchSourcePort() {
+    if (!sourceKnown_) return;
+    const float value = lv2SourcePortValue(source_, !file_.empty());
+    if (value == sourcePort_) return;
+    sourcePort_ = value;
+    host_.write(host_.controller, lv2SourcePort(parameterCount_, mono_), sizeof value, 0, &value);
+}
+
+// ---- to the host ----
+
+void Lv2UIInstance::writeMessage() {
+    const auto* const atom = reinterpret_cast<const LV2_Atom*>(message_.data());
+    host_.write(host_.controller, lv2EventsInPort(parameterCount_, mono_),
+                uint32_t(lv2_atom_total_size(atom)), urids_.atomEventTransfer, atom);
+}
+
+void Lv2UIInstance::requestStates() {
+    lv2_atom_forge_set_buffer(&forge_, message_.data(), message_.size());
+    LV2_Atom_Forge_Frame frame;
+    if (lv2_atom_forge_object(&forge_, &frame, 0, urids_.patchGet) == 0) return;
+    lv2_atom_forge_pop(&forge_, &frame);
+    writeMessage();
+}
+
+void Lv2UIInstance::editParameter(uint32_t index, bool started) {
+    if (index >= parameterCount_ || host_.touch == nullptr) return;
+    host_.touch->touch(host_.touch->handle, lv2FirstParameterPort(mono_) + index, started);
+}
+
+void Lv2UIInstance::setParameterValue(uint32_t index, float value) {
+    if (index >= parameterCount_) return;
+    host_.write(host_.controller, lv2FirstParameterPort(mono_) + index, sizeof value, 0, &value);
+}
+
+// patch:Set of the state's URI to the value, as a path or a string as the plug-in declares it. A key that
+// is not a state, or a value too long for the plug-in to take, is not sent.
+void Lv2UIInstance::setState(const char* key, const char* value) {
+    DISTRHO_SAFE_ASSERT_RETURN(key != nullptr, );
+    if (value == nullptr) value = "";
+    const uint32_t length = uint32_t(std::strlen(value));
+    DISTRHO_SAFE_ASSERT_RETURN(length <= kLv2MaxStateValue, );
+    for (const StateInfo& state : states_) {
+        if (state.key != key) continue;
+        lv2_atom_forge_set_buffer(&forge_, message_.data(), message_.size());
+        LV2_Atom_Forge_Frame frame;
+        if (lv2_atom_forge_object(&forge_, &frame, 0, urids_.patchSet) == 0) return;
+        lv2_atom_forge_key(&forge_, urids_.patchProperty);
+        lv2_atom_forge_urid(&forge_, state.urid);
+        lv2_atom_forge_key(&forge_, urids_.patchValue);
+        if (state.isPath)
+            lv2_atom_forge_path(&forge_, value, length);
+        else
+            lv2_atom_forge_string(&forge_, value, length);
+        lv2_atom_forge_pop(&forge_, &frame);
+        writeMessage();
+        return;
+    }
+    d_stderr("no state \"%s\" to set", key);
+}
+
+bool Lv2UIInstance::requestStateFile(const char* key) {
+    DISTRHO_SAFE_ASSERT_RETURN(window_ != nullptr, false);
+    // A choice sets the state, then tells the editor.
+    return window_->requestStateFile(key, lastFolders_, [this](const char* stateKey, const char* path) {
+        setState(stateKey, path);
+        exporter_.stateChanged(stateKey, path);
+    });
+}
+
+void Lv2UIInstance::repaint() {
+    if (window_ != nullptr) window_->repaint();
+}
+
+void Lv2UIInstance::setSize(uint32_t width, uint32_t height) {
+    if (window_ == nullptr) return;
+    window_->setSize(width, height);
+    tellHostSize(width, height);
+}
+
+} // namespace DISTRHO

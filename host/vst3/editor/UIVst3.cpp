@@ -1,0 +1,151 @@
+#include "UIVst3.hpp"
+
+#include "ConsoleOutput.hpp"
+#include "host/vst3/state/StateChunkWriter.hpp"
+#include "host/vst3/messages/StateMessage.hpp"
+#include "host/vst3/messages/Vst3ConnectionPoint.hpp"
+#include "host/vst3/messages/Vst3Messages.hpp"
+#include "host/vst3/parameters/Vst3ParameterTable.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace DISTRHO {
+
+namespace {
+
+UIVst3::WindowMaker sWindowMaker = &PlatformWindow::create; // main thread
+
+} // namespace
+
+void UIVst3::setWindowMaker(WindowMaker maker) noexcept {
+    if (maker != nullptr)
+        sWindowMaker = maker;
+    else
+        sWindowMaker = &PlatformWindow::create;
+}
+
+UIVst3::UIVst3(v3::IHostApplication* hostApplication, Vst3ConnectionPoint& viewPoint,
+               std::map<std::string, std::string>& lastFolders, double scaleFactor, double sampleRate)
+    : hostApplication_(hostApplication), viewPoint_(viewPoint), lastFolders_(lastFolders),
+      sampleRate_(sampleRate), exporter_(*this, scaleFactor, sampleRate) {}
+
+UIVst3::~UIVst3() {
+    close();
+}
+
+bool UIVst3::open(uintptr_t parent, RunLoop* loop) {
+    window_ = sWindowMaker(parent, exporter_, loop, [this] { tick(); });
+    if (window_ == nullptr) return false;
+    closeSent_ = false;
+    sendPlainMessage(hostApplication_, controller(), "init", kTargetController);
+    return true;
+}
+
+void UIVst3::close() {
+    window_.reset();
+    leaveController();
+}
+
+void UIVst3::leaveController() {
+    fReadyForPluginData = false;
+    if (closeSent_) return;
+    closeSent_ = true;
+    if (controller() != nullptr) sendPlainMessage(hostApplication_, controller(), "close", kTargetController);
+}
+
+v3::IConnectionPoint* UIVst3::controller() const {
+    return viewPoint_.peer();
+}
+
+void UIVst3::tick() {
+    exporter_.idle();
+    if (!fReadyForPluginData) return;
+    fReadyForPluginData = false;
+    sendPlainMessage(hostApplication_, controller(), "idle", kTargetController);
+}
+
+v3::tresult UIVst3::received(v3::IMessage* message) {
+    DISTRHO_SAFE_ASSERT_RETURN(message != nullptr, v3::kInvalidArgument);
+    const char* const msgid = message->getMessageID();
+    DISTRHO_SAFE_ASSERT_RETURN(msgid != nullptr, v3::kInvalidArgument);
+    v3::IAttributeList* const attrs = message->getAttributes();
+    DISTRHO_SAFE_ASSERT_RETURN(attrs != nullptr, v3::kInvalidArgument);
+
+    if (std::strcmp(msgid, "ready") == 0) {
+        if (fReadyForPluginData) {
+            d_safe_assert("! fReadyForPluginData", __FILE__, __LINE__);
+            return v3::kInternalError;
+        }
+        fReadyForPluginData = true;
+        return V3_OK;
+    }
+
+    if (std::strcmp(msgid, "parameter-set") == 0) {
+        int64_t rindex = 0;
+        double value = 0.0;
+        v3::tresult res = attrs->getInt("rindex", rindex);
+        DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
+        res = attrs->getFloat("value", value);
+        DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
+        if (rindex >= kVst3InternalParameterCount) {
+            exporter_.parameterChanged(uint32_t(rindex - kVst3InternalParameterCount), float(value));
+        } else if (rindex == 1) {
+            DISTRHO_SAFE_ASSERT_RETURN(value >= 0.0, v3::kInvalidArgument);
+            if (std::fabs(value - sampleRate_) >= 2.220446049250313e-16) {
+                sampleRate_ = value;
+                exporter_.sampleRateChanged(value);
+            }
+        }
+        return V3_OK;
+    }
+
+    if (std::strcmp(msgid, "state-set") == 0) {
+        std::string key, value;
+        const v3::tresult res = readStateMessage(attrs, key, value);
+        if (res != V3_OK) return res;
+        exporter_.stateChanged(key.c_str(), value.c_str());
+        return V3_OK;
+    }
+
+    d_stderr("UIVst3 received unknown msg '%s'", msgid);
+    return v3::kNotImplemented;
+}
+
+// ---- services: each becomes a message at once, without waiting for "ready" ----
+
+void UIVst3::editParameter(uint32_t index, bool started) {
+    sendEditMessage(hostApplication_, controller(), kVst3InternalParameterCount + index, started);
+}
+
+void UIVst3::setParameterValue(uint32_t index, float value) {
+    sendParameterMessage(hostApplication_, controller(), kTargetController,
+                         kVst3InternalParameterCount + index, value);
+}
+
+void UIVst3::setState(const char* key, const char* value) {
+    DISTRHO_SAFE_ASSERT_RETURN(key != nullptr, );
+    sendStateMessage(hostApplication_, controller(), kTargetController, key, value != nullptr ? value : "");
+}
+
+bool UIVst3::requestStateFile(const char* key) {
+    DISTRHO_SAFE_ASSERT_RETURN(window_ != nullptr, false);
+    // A choice sets the state, then tells the editor; a path the saved state cannot hold (a Linux file
+    // name may have any byte) is refused here, so the editor keeps showing what the plug-in plays.
+    return window_->requestStateFile(key, lastFolders_, [this](const char* stateKey, const char* path) {
+        if (!checkStorableState(stateKey, path)) return;
+        setState(stateKey, path);
+        exporter_.stateChanged(stateKey, path);
+    });
+}
+
+void UIVst3::repaint() {
+    if (window_ != nullptr) window_->repaint();
+}
+
+void UIVst3::setSize(uint32_t width, uint32_t height) {
+    if (window_ != nullptr) window_->setSize(width, height);
+}
+
+} // namespace DISTRHO
