@@ -80,18 +80,27 @@ v3::tresult TestInstance::process(std::vector<float>* inL, std::vector<float>* i
                                   TestParameterChanges* outChanges, int32_t sampleSize) {
     float* inputs[2] = {inL != nullptr ? inL->data() : nullptr, inR != nullptr ? inR->data() : nullptr};
     float* outputs[2] = {outL.data(), outR.data()};
+    return processBuses(inL != nullptr ? inputs : nullptr, 2, outputs, 2, frames, v3::kRealtime, inChanges,
+                        outChanges, sampleSize);
+}
+
+v3::tresult TestInstance::processBuses(float** inputs, int32_t inChannels, float** outputs,
+                                       int32_t outChannels, int32_t frames, int32_t processMode,
+                                       TestParameterChanges* inChanges, TestParameterChanges* outChanges,
+                                       int32_t sampleSize) {
     v3::AudioBusBuffers inBus{};
-    inBus.numChannels = 2;
+    inBus.numChannels = inChannels;
     inBus.channelBuffers32 = inputs;
     v3::AudioBusBuffers outBus{};
-    outBus.numChannels = 2;
+    outBus.numChannels = outChannels;
     outBus.channelBuffers32 = outputs;
     v3::ProcessData data{};
+    data.processMode = processMode;
     data.symbolicSampleSize = sampleSize;
     data.numSamples = frames;
-    data.numInputs = inL != nullptr ? 1 : 0;
+    data.numInputs = inputs != nullptr ? 1 : 0;
     data.numOutputs = 1;
-    data.inputs = inL != nullptr ? &inBus : nullptr;
+    data.inputs = inputs != nullptr ? &inBus : nullptr;
     data.outputs = &outBus;
     data.inputParameterChanges = inChanges;
     data.outputParameterChanges = outChanges;

@@ -30,6 +30,12 @@ class TestInstance {
     v3::tresult process(std::vector<float>* inL, std::vector<float>* inR, std::vector<float>& outL,
                         std::vector<float>& outR, int32_t frames, TestParameterChanges* inChanges = nullptr,
                         TestParameterChanges* outChanges = nullptr, int32_t sampleSize = v3::kSample32);
+    // One process call over the given channels: an input bus of `inChannels` (none when `inputs` is null)
+    // and an output bus of `outChannels`, marked with the host's `processMode`.
+    v3::tresult processBuses(float** inputs, int32_t inChannels, float** outputs, int32_t outChannels,
+                             int32_t frames, int32_t processMode = v3::kRealtime,
+                             TestParameterChanges* inChanges = nullptr,
+                             TestParameterChanges* outChanges = nullptr, int32_t sampleSize = v3::kSample32);
     // The processor's chunk, or the error of getState in `result`.
     std::string chunk(v3::tresult* result = nullptr);
     v3::tresult loadChunk(const std::string& bytes, size_t maxPerRead = size_t(-1));

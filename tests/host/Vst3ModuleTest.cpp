@@ -375,20 +375,7 @@ TEST(Vst3Processor, MonoInputWithMonoOrStereoOutput) {
                 int32_t(std::min<size_t>(done % 2 == 0 ? 512 : 700, in.lewy.size() - done));
             float* inputs[1] = {in.lewy.data() + done};
             float* outputs[2] = {outL.data() + done, outR.data() + done};
-            v3::AudioBusBuffers inBus{};
-            inBus.numChannels = 1;
-            inBus.channelBuffers32 = inputs;
-            v3::AudioBusBuffers outBus{};
-            outBus.numChannels = monoOut ? 1 : 2;
-            outBus.channelBuffers32 = outputs;
-            v3::ProcessData data{};
-            data.symbolicSampleSize = v3::kSample32;
-            data.numSamples = frames;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            ASSERT_EQ(t.processor->process(data), v3::kResultOk);
+            ASSERT_EQ(t.processBuses(inputs, 1, outputs, monoOut ? 1 : 2, frames), v3::kResultOk);
             done += size_t(frames);
         }
         const render::Sygnal& expected = monoOut ? monoRender : stereoRender;
