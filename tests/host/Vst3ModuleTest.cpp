@@ -3,8 +3,7 @@
 #include "host/vst3/Vst3Module.hpp"
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "host/vst3/Vst3Component.hpp"
-#include "host/vst3/Vst3Controller.hpp"
+#include "Vst3Parts.hpp"
 #include "tools/Renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,8 @@ extern "C" v3::IPluginFactory* GetPluginFactory();
 
 namespace {
 
+using testhost::controllerPart;
+using testhost::processorPart;
 using testhost::TestInstance;
 using testhost::TestParameterChanges;
 
@@ -34,14 +35,6 @@ std::string hexOf(const char* cid) {
     }
     hex.pop_back();
     return hex;
-}
-
-DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
-}
-
-DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
 }
 
 template <class Part> uint32_t indexOf(Part& part, const char* symbol) {

@@ -4,7 +4,7 @@
 // stream from there.
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "host/vst3/Vst3Component.hpp"
+#include "Vst3Parts.hpp"
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using testhost::TestInstance;
 using testhost::TestParameterChanges;
 
 DISTRHO::PluginExporter& pluginOf(TestInstance& t) {
-    return static_cast<DISTRHO::Vst3Component*>(t.component)->vst3->plugin();
+    return testhost::processorPart(t).plugin();
 }
 
 uint32_t rindexOf(const char* symbol) {
