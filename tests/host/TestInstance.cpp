@@ -4,44 +4,49 @@
 
 namespace testhost {
 
-namespace {
-
-v3::FUnknown* create(v3::IPluginFactory3* factory, int32_t classIndex, const v3::Iid& iid) {
-    v3::PClassInfo info;
-    if (factory->getClassInfo(classIndex, &info) != v3::kResultOk) return nullptr;
+template <class Interface>
+Interface* TestInstance::query(v3::FUnknown* object, const v3::Iid& iid, const char* call) {
     void* obj = nullptr;
-    if (factory->createInstance(info.cid, iid.data(), &obj) != v3::kResultOk) return nullptr;
-    return static_cast<v3::FUnknown*>(obj);
+    const v3::tresult result = object->queryInterface(iid.data(), &obj);
+    note(call, result);
+    return result == v3::kResultOk ? static_cast<Interface*>(obj) : nullptr;
 }
 
-} // namespace
-
-TestInstance::TestInstance(GetFactoryFunction getFactory) {
-    v3::IPluginFactory* const plain = getFactory != nullptr ? getFactory() : nullptr;
-    if (plain == nullptr) return;
+v3::FUnknown* TestInstance::create(int32_t classIndex, const v3::Iid& iid, const char* call) {
+    v3::PClassInfo info;
+    const v3::tresult listed = factory->getClassInfo(classIndex, &info);
+    note("getClassInfo", listed);
+    if (listed != v3::kResultOk) return nullptr;
     void* obj = nullptr;
-    if (plain->queryInterface(v3::iidIPluginFactory3.data(), &obj) == v3::kResultOk)
-        factory = static_cast<v3::IPluginFactory3*>(obj);
+    const v3::tresult made = factory->createInstance(info.cid, iid.data(), &obj);
+    note(call, made);
+    return made == v3::kResultOk ? static_cast<v3::FUnknown*>(obj) : nullptr;
+}
+
+TestInstance::TestInstance(GetFactoryFunction getFactory, CallLog* log) : callLog(log) {
+    v3::IPluginFactory* const plain = getFactory != nullptr ? getFactory() : nullptr;
+    note("GetPluginFactory", plain != nullptr);
+    if (plain == nullptr) return;
+    factory = query<v3::IPluginFactory3>(plain, v3::iidIPluginFactory3, "factory queryInterface");
     plain->release();
     if (factory == nullptr) return;
-    factory->setHostContext(&application);
+    note("setHostContext", factory->setHostContext(&application));
 
-    component = static_cast<v3::IComponent*>(create(factory, 0, v3::iidIComponent));
-    controller = static_cast<v3::IEditController*>(create(factory, 1, v3::iidIEditController));
-    if (component == nullptr || controller == nullptr) return;
-    component->initialize(&application);
-    controller->initialize(&application);
-    if (component->queryInterface(v3::iidIAudioProcessor.data(), &obj) == v3::kResultOk)
-        processor = static_cast<v3::IAudioProcessor*>(obj);
-    if (component->queryInterface(v3::iidIConnectionPoint.data(), &obj) == v3::kResultOk)
-        componentPoint = static_cast<v3::IConnectionPoint*>(obj);
-    if (controller->queryInterface(v3::iidIConnectionPoint.data(), &obj) == v3::kResultOk)
-        controllerPoint = static_cast<v3::IConnectionPoint*>(obj);
-    if (componentPoint != nullptr && controllerPoint != nullptr) {
-        componentPoint->connect(controllerPoint);
-        controllerPoint->connect(componentPoint);
+    component = static_cast<v3::IComponent*>(create(0, v3::iidIComponent, "create component"));
+    controller = static_cast<v3::IEditController*>(create(1, v3::iidIEditController, "create controller"));
+    if (component != nullptr) note("component initialize", component->initialize(&application));
+    if (controller != nullptr) note("controller initialize", controller->initialize(&application));
+    if (component != nullptr) {
+        processor = query<v3::IAudioProcessor>(component, v3::iidIAudioProcessor, "audio processor");
+        componentPoint = query<v3::IConnectionPoint>(component, v3::iidIConnectionPoint, "component point");
     }
-    controller->setComponentHandler(&handler);
+    if (controller != nullptr)
+        controllerPoint =
+            query<v3::IConnectionPoint>(controller, v3::iidIConnectionPoint, "controller point");
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+        note("connect", componentPoint->connect(controllerPoint) | controllerPoint->connect(componentPoint));
+    if (controller != nullptr)
+        note("setComponentHandler", controller->setComponentHandler(callLog == nullptr ? &handler : nullptr));
 }
 
 TestInstance::~TestInstance() {
@@ -53,12 +58,12 @@ TestInstance::~TestInstance() {
     if (controllerPoint != nullptr) controllerPoint->release();
     if (processor != nullptr) processor->release();
     if (component != nullptr) {
-        component->setActive(0);
-        component->terminate();
+        note("setActive 0", component->setActive(0));
+        note("component terminate", component->terminate());
         component->release();
     }
     if (controller != nullptr) {
-        controller->terminate();
+        note("controller terminate", controller->terminate());
         controller->release();
     }
     if (factory != nullptr) factory->release();
@@ -80,18 +85,27 @@ v3::tresult TestInstance::process(std::vector<float>* inL, std::vector<float>* i
                                   TestParameterChanges* outChanges, int32_t sampleSize) {
     float* inputs[2] = {inL != nullptr ? inL->data() : nullptr, inR != nullptr ? inR->data() : nullptr};
     float* outputs[2] = {outL.data(), outR.data()};
+    return processBuses(inL != nullptr ? inputs : nullptr, 2, outputs, 2, frames, v3::kRealtime, inChanges,
+                        outChanges, sampleSize);
+}
+
+v3::tresult TestInstance::processBuses(float** inputs, int32_t inChannels, float** outputs,
+                                       int32_t outChannels, int32_t frames, int32_t processMode,
+                                       TestParameterChanges* inChanges, TestParameterChanges* outChanges,
+                                       int32_t sampleSize) {
     v3::AudioBusBuffers inBus{};
-    inBus.numChannels = 2;
+    inBus.numChannels = inChannels;
     inBus.channelBuffers32 = inputs;
     v3::AudioBusBuffers outBus{};
-    outBus.numChannels = 2;
+    outBus.numChannels = outChannels;
     outBus.channelBuffers32 = outputs;
     v3::ProcessData data{};
+    data.processMode = processMode;
     data.symbolicSampleSize = sampleSize;
     data.numSamples = frames;
-    data.numInputs = inL != nullptr ? 1 : 0;
+    data.numInputs = inputs != nullptr ? 1 : 0;
     data.numOutputs = 1;
-    data.inputs = inL != nullptr ? &inBus : nullptr;
+    data.inputs = inputs != nullptr ? &inBus : nullptr;
     data.outputs = &outBus;
     data.inputParameterChanges = inChanges;
     data.outputParameterChanges = outChanges;

@@ -24,7 +24,7 @@ extern "C" bool ModuleExit();
 
 namespace {
 
-using testhost::TestHostApplication;
+using testhost::TestInstance;
 using testhost::TestMessage;
 using testhost::TestStream;
 
@@ -37,9 +37,9 @@ std::string chunkOf(std::initializer_list<std::string> tokens) {
     return bytes + std::string("\xFE\0", 2);
 }
 
-// Everything a session needs from the host, made before any allocation may fail, so that the failures
-// come from the module's side of each call.
-struct Session {
+// Everything a session needs from the host, made before any allocation may fail (the test instance's host
+// objects allocate nothing when made), so that the failures come from the module's side of each call.
+struct Session final : testhost::CallLog {
     static constexpr int32_t kFrames = 128;
     static constexpr size_t kMaxSteps = 64;
 
@@ -56,24 +56,10 @@ struct Session {
         message->attributes.setInt("value:length", 6);
         message->attributes.setString("key", DISTRHO::bytesToUnits("poglos_zrodlo").c_str());
         message->attributes.setString("value", DISTRHO::bytesToUnits("serafa").c_str());
-        inputs[0] = l.data();
-        inputs[1] = r.data();
-        outputs[0] = ol.data();
-        outputs[1] = orr.data();
-        inBus.numChannels = 2;
-        inBus.channelBuffers32 = inputs;
-        outBus.numChannels = 2;
-        outBus.channelBuffers32 = outputs;
-        data.symbolicSampleSize = v3::kSample32;
-        data.numSamples = kFrames;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
     }
     ~Session() { message->release(); }
 
-    void step(const char* name, int64_t result) {
+    void note(const char* name, int64_t result) override {
         if (count < kMaxSteps) steps[count++] = {name, result};
     }
 
@@ -81,107 +67,48 @@ struct Session {
     // left out, as a host leaves them out.
     void run() {
         const bool entered = ModuleEntry(nullptr);
-        step("ModuleEntry", entered);
-        v3::IPluginFactory* const plain = GetPluginFactory();
-        step("GetPluginFactory", plain != nullptr);
-        v3::IPluginFactory3* factory = nullptr;
-        if (plain != nullptr) {
-            void* obj = nullptr;
-            step("factory queryInterface", plain->queryInterface(v3::iidIPluginFactory3.data(), &obj));
-            factory = static_cast<v3::IPluginFactory3*>(obj);
-            plain->release();
+        note("ModuleEntry", entered);
+        {
+            // The factory, the component with its processor and the controller, made, initialised and
+            // joined, and at the end taken apart again, by the test instance, which notes each call.
+            TestInstance t(&GetPluginFactory, this);
+            if (t.factory != nullptr) {
+                v3::PClassInfo2 info2;
+                note("getClassInfo2", t.factory->getClassInfo2(0, &info2));
+            }
+            if (t.processor != nullptr) {
+                v3::ProcessSetup setup{v3::kRealtime, v3::kSample32, kFrames, 8000.0};
+                note("setupProcessing", t.processor->setupProcessing(setup));
+                v3::SpeakerArrangement in = v3::kStereo, out = v3::kStereo;
+                note("setBusArrangements", t.processor->setBusArrangements(&in, 1, &out, 1));
+            }
+            if (t.component != nullptr) note("setState", t.component->setState(&componentChunk));
+            if (t.controller != nullptr)
+                note("setComponentState", t.controller->setComponentState(&controllerChunk));
+            if (t.component != nullptr) note("setActive 1", t.component->setActive(1));
+            if (t.processor != nullptr) {
+                note("setProcessing 1", t.processor->setProcessing(1));
+                for (int i = 0; i < 3; ++i)
+                    note("process", t.process(&l, &r, ol, orr, kFrames));
+            }
+            if (t.controllerPoint != nullptr) note("state-set message", t.controllerPoint->notify(message));
+            if (t.processor != nullptr) {
+                note("process", t.process(&l, &r, ol, orr, kFrames));
+                note("setProcessing 0", t.processor->setProcessing(0));
+                note("setProcessing 1", t.processor->setProcessing(1));
+                note("process", t.process(&l, &r, ol, orr, kFrames));
+            }
+            if (t.component != nullptr) note("getState", t.component->getState(&saved));
+            if (t.processor != nullptr) note("setProcessing 0", t.processor->setProcessing(0));
+            if (t.component != nullptr) note("setActive 0", t.component->setActive(0));
         }
-        v3::IComponent* component = nullptr;
-        v3::IEditController* controller = nullptr;
-        if (factory != nullptr) {
-            step("setHostContext", factory->setHostContext(&application));
-            v3::PClassInfo info[2];
-            step("getClassInfo", factory->getClassInfo(0, &info[0]) | factory->getClassInfo(1, &info[1]));
-            v3::PClassInfo2 info2;
-            step("getClassInfo2", factory->getClassInfo2(0, &info2));
-            void* obj = nullptr;
-            step("create component", factory->createInstance(info[0].cid, v3::iidIComponent.data(), &obj));
-            component = static_cast<v3::IComponent*>(obj);
-            obj = nullptr;
-            step("create controller",
-                 factory->createInstance(info[1].cid, v3::iidIEditController.data(), &obj));
-            controller = static_cast<v3::IEditController*>(obj);
-        }
-        v3::IAudioProcessor* processor = nullptr;
-        v3::IConnectionPoint *componentPoint = nullptr, *controllerPoint = nullptr;
-        if (component != nullptr) {
-            step("component initialize", component->initialize(&application));
-            void* obj = nullptr;
-            step("audio processor", component->queryInterface(v3::iidIAudioProcessor.data(), &obj));
-            processor = static_cast<v3::IAudioProcessor*>(obj);
-            obj = nullptr;
-            step("component point", component->queryInterface(v3::iidIConnectionPoint.data(), &obj));
-            componentPoint = static_cast<v3::IConnectionPoint*>(obj);
-        }
-        if (controller != nullptr) {
-            step("controller initialize", controller->initialize(&application));
-            void* obj = nullptr;
-            step("controller point", controller->queryInterface(v3::iidIConnectionPoint.data(), &obj));
-            controllerPoint = static_cast<v3::IConnectionPoint*>(obj);
-            step("setComponentHandler", controller->setComponentHandler(nullptr));
-        }
-        if (componentPoint != nullptr && controllerPoint != nullptr) {
-            step("connect",
-                 componentPoint->connect(controllerPoint) | controllerPoint->connect(componentPoint));
-        }
-        if (processor != nullptr) {
-            v3::ProcessSetup setup{v3::kRealtime, v3::kSample32, kFrames, 8000.0};
-            step("setupProcessing", processor->setupProcessing(setup));
-            v3::SpeakerArrangement in = v3::kStereo, out = v3::kStereo;
-            step("setBusArrangements", processor->setBusArrangements(&in, 1, &out, 1));
-        }
-        if (component != nullptr) step("setState", component->setState(&componentChunk));
-        if (controller != nullptr) step("setComponentState", controller->setComponentState(&controllerChunk));
-        if (component != nullptr) step("setActive 1", component->setActive(1));
-        if (processor != nullptr) {
-            step("setProcessing 1", processor->setProcessing(1));
-            for (int i = 0; i < 3; ++i)
-                step("process", processor->process(data));
-        }
-        if (controllerPoint != nullptr) step("state-set message", controllerPoint->notify(message));
-        if (processor != nullptr) {
-            step("process", processor->process(data));
-            step("setProcessing 0", processor->setProcessing(0));
-            step("setProcessing 1", processor->setProcessing(1));
-            step("process", processor->process(data));
-        }
-        if (component != nullptr) step("getState", component->getState(&saved));
-        if (processor != nullptr) step("setProcessing 0", processor->setProcessing(0));
-        if (component != nullptr) step("setActive 0", component->setActive(0));
-
-        if (componentPoint != nullptr && controllerPoint != nullptr) {
-            componentPoint->disconnect(controllerPoint);
-            controllerPoint->disconnect(componentPoint);
-        }
-        if (componentPoint != nullptr) componentPoint->release();
-        if (controllerPoint != nullptr) controllerPoint->release();
-        if (processor != nullptr) processor->release();
-        if (component != nullptr) {
-            step("component terminate", component->terminate());
-            component->release();
-        }
-        if (controller != nullptr) {
-            step("controller terminate", controller->terminate());
-            controller->release();
-        }
-        if (factory != nullptr) factory->release();
-        if (entered) step("ModuleExit", ModuleExit());
+        if (entered) note("ModuleExit", ModuleExit());
     }
 
-    TestHostApplication application;
     std::string chunk;
     TestStream componentChunk, controllerChunk, saved;
     TestMessage* message = new TestMessage();
     std::vector<float> l, r, ol, orr;
-    float* inputs[2];
-    float* outputs[2];
-    v3::AudioBusBuffers inBus{}, outBus{};
-    v3::ProcessData data{};
     std::array<std::pair<const char*, int64_t>, kMaxSteps> steps{};
     size_t count = 0;
 };

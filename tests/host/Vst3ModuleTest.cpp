@@ -3,8 +3,7 @@
 #include "host/vst3/Vst3Module.hpp"
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "host/vst3/Vst3Component.hpp"
-#include "host/vst3/Vst3Controller.hpp"
+#include "Vst3Parts.hpp"
 #include "tools/Renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,8 @@ extern "C" v3::IPluginFactory* GetPluginFactory();
 
 namespace {
 
+using testhost::controllerPart;
+using testhost::processorPart;
 using testhost::TestInstance;
 using testhost::TestParameterChanges;
 
@@ -34,14 +35,6 @@ std::string hexOf(const char* cid) {
     }
     hex.pop_back();
     return hex;
-}
-
-DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
-}
-
-DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
 }
 
 template <class Part> uint32_t indexOf(Part& part, const char* symbol) {
@@ -375,20 +368,7 @@ TEST(Vst3Processor, MonoInputWithMonoOrStereoOutput) {
                 int32_t(std::min<size_t>(done % 2 == 0 ? 512 : 700, in.lewy.size() - done));
             float* inputs[1] = {in.lewy.data() + done};
             float* outputs[2] = {outL.data() + done, outR.data() + done};
-            v3::AudioBusBuffers inBus{};
-            inBus.numChannels = 1;
-            inBus.channelBuffers32 = inputs;
-            v3::AudioBusBuffers outBus{};
-            outBus.numChannels = monoOut ? 1 : 2;
-            outBus.channelBuffers32 = outputs;
-            v3::ProcessData data{};
-            data.symbolicSampleSize = v3::kSample32;
-            data.numSamples = frames;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            ASSERT_EQ(t.processor->process(data), v3::kResultOk);
+            ASSERT_EQ(t.processBuses(inputs, 1, outputs, monoOut ? 1 : 2, frames), v3::kResultOk);
             done += size_t(frames);
         }
         const render::Sygnal& expected = monoOut ? monoRender : stereoRender;

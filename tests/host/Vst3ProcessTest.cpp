@@ -4,7 +4,7 @@
 // stream from there.
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "host/vst3/Vst3Component.hpp"
+#include "Vst3Parts.hpp"
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using testhost::TestInstance;
 using testhost::TestParameterChanges;
 
 DISTRHO::PluginExporter& pluginOf(TestInstance& t) {
-    return static_cast<DISTRHO::Vst3Component*>(t.component)->vst3->plugin();
+    return testhost::processorPart(t).plugin();
 }
 
 uint32_t rindexOf(const char* symbol) {
@@ -49,22 +49,7 @@ v3::tresult processMarked(TestInstance& t, int32_t mode, std::vector<float>& l, 
                           std::vector<float>& ol, std::vector<float>& orr, TestParameterChanges* changes) {
     float* inputs[2] = {l.data(), r.data()};
     float* outputs[2] = {ol.data(), orr.data()};
-    v3::AudioBusBuffers inBus{};
-    inBus.numChannels = 2;
-    inBus.channelBuffers32 = inputs;
-    v3::AudioBusBuffers outBus{};
-    outBus.numChannels = 2;
-    outBus.channelBuffers32 = outputs;
-    v3::ProcessData data{};
-    data.processMode = mode;
-    data.symbolicSampleSize = v3::kSample32;
-    data.numSamples = int32_t(l.size());
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
-    return t.processor->process(data);
+    return t.processBuses(inputs, 2, outputs, 2, int32_t(l.size()), mode, changes);
 }
 
 } // namespace

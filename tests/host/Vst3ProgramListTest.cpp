@@ -4,8 +4,7 @@
 #include "host/vst3/parameters/Vst3ProgramList.hpp"
 #include "OpisParametru.hpp"
 #include "TestInstance.hpp"
-#include "host/vst3/Vst3Component.hpp"
-#include "host/vst3/Vst3Controller.hpp"
+#include "Vst3Parts.hpp"
 #include "plugin/Styl.hpp"
 
 #include <gtest/gtest.h>
@@ -18,15 +17,10 @@ extern "C" v3::IPluginFactory* GetPluginFactory();
 
 namespace {
 
+using testhost::controllerPart;
+using testhost::processorPart;
 using testhost::TestInstance;
 using testhost::TestParameterChanges;
-
-DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
-}
-DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
-}
 
 // The style names as the host receives them.
 const char16_t* const kNames[7] = {u"Domyślne", u"Hip-hop", u"Disco / pop",     u"Opera",

@@ -3,9 +3,8 @@
 #include "OpisParametru.hpp"
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
+#include "Vst3Parts.hpp"
 #include "host/vst3/state/Utf16Text.hpp"
-#include "host/vst3/Vst3Component.hpp"
-#include "host/vst3/Vst3Controller.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,8 @@ extern "C" v3::IPluginFactory* GetPluginFactory();
 
 namespace {
 
+using testhost::controllerPart;
+using testhost::processorPart;
 using testhost::TestConnectionPoint;
 using testhost::TestInstance;
 using testhost::TestMessage;
@@ -33,14 +34,6 @@ std::string chunkOf(std::initializer_list<std::string> tokens, bool terminated =
     }
     if (terminated) bytes += std::string("\xFE\0", 2);
     return bytes;
-}
-
-DISTRHO::Vst3ProcessorPart& processorPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
-}
-
-DISTRHO::Vst3ControllerPart& controllerPart(TestInstance& t) {
-    return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
 }
 
 template <class Part> float valueOf(Part& part, const char* symbol) {

@@ -6,10 +6,11 @@
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
-#include "host/vst3/state/Utf16Text.hpp"
+#include "Vst3Parts.hpp"
 #include "host/vst3/Vst3Component.hpp"
 #include "host/vst3/Vst3Controller.hpp"
 #include "host/vst3/editor/Vst3RunLoop.hpp"
+#include "host/vst3/state/Utf16Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ extern "C" v3::IPluginFactory* GetPluginFactory();
 
 namespace {
 
+using testhost::controllerPart;
+using testhost::processorPart;
 using testhost::TestInstance;
 using testhost::TestMessage;
 using testhost::TestPlugFrame;
@@ -105,12 +108,6 @@ class Vst3EditorView : public testing::Test {
 
     DISTRHO::Vst3View& ours() { return *static_cast<DISTRHO::Vst3View*>(view); }
     DISTRHO::UI& editorUi() { return *ours().editor()->exporter().getUI(); }
-    DISTRHO::Vst3ControllerPart& controllerPart() {
-        return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
-    }
-    DISTRHO::Vst3ProcessorPart& processorPart() {
-        return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
-    }
 
     // Attaches to a made-up parent with the frame; the journal starts empty just before.
     v3::tresult attach() {
@@ -229,7 +226,7 @@ TEST_F(Vst3EditorView, OpeningDeliversRateStatesAndValuesThenReady) {
     ASSERT_EQ(sent.size(), 1u + 1u + 2u + 25u + 1u);
     EXPECT_EQ(sent[0], "init 1");
     char rate[64];
-    std::snprintf(rate, sizeof(rate), "parameter-set 2 r1 %g", double(controllerPart().cachedValue(1)));
+    std::snprintf(rate, sizeof(rate), "parameter-set 2 r1 %g", double(controllerPart(t).cachedValue(1)));
     EXPECT_EQ(sent[1], rate);
     EXPECT_EQ(sent[2], "state-set 2 poglos_wav");
     EXPECT_EQ(sent[3], "state-set 2 poglos_zrodlo");
@@ -237,7 +234,7 @@ TEST_F(Vst3EditorView, OpeningDeliversRateStatesAndValuesThenReady) {
         EXPECT_EQ(sent[4 + i].rfind("parameter-set 2 r" + std::to_string(2 + i) + " ", 0), 0u) << sent[4 + i];
     EXPECT_EQ(sent.back(), "ready 2");
     EXPECT_TRUE(ours().editor()->isReadyNoted());
-    EXPECT_TRUE(controllerPart().isConnectedToEditor());
+    EXPECT_TRUE(controllerPart(t).isConnectedToEditor());
 
     v3::ViewRect size{};
     ASSERT_EQ(view->getSize(&size), v3::kResultOk);
@@ -341,8 +338,8 @@ TEST_F(Vst3EditorView, AKnobDragBecomesHostEditsWithoutAnEcho) {
                                                          "parameter-set 1 r3 60", "parameter-edit 1 r3 s0"}));
     EXPECT_EQ(t.handler.calls, (std::vector<std::string>{"begin 3", "perform 3", "perform 3", "end 3"}));
     EXPECT_EQ(t.handler.values, (std::vector<double>{0.55, 0.6}));
-    EXPECT_EQ(controllerPart().cachedValue(3), 60.0f);
-    EXPECT_EQ(controllerPart().plugin().getParameterValue(1), 60.0f);
+    EXPECT_EQ(controllerPart(t).cachedValue(3), 60.0f);
+    EXPECT_EQ(controllerPart(t).plugin().getParameterValue(1), 60.0f);
     const size_t dragged = t.application.journal.size();
     sLastWindow->tick();
     EXPECT_EQ(journal(dragged), (std::vector<std::string>{"idle 1", "ready 2"}));
@@ -356,14 +353,14 @@ TEST_F(Vst3EditorView, AStateFromTheEditorReachesTheControllerThenTheProcessor) 
     proxy.forwardTo = t.componentPoint;
     std::string controllerAtForward, processorAtForward;
     proxy.onMessage = [&](const testhost::ReceivedMessage&) {
-        controllerAtForward = controllerPart().stateMap().at("poglos_zrodlo");
-        processorAtForward = processorPart().stateMap().at("poglos_zrodlo");
+        controllerAtForward = controllerPart(t).stateMap().at("poglos_zrodlo");
+        processorAtForward = processorPart(t).stateMap().at("poglos_zrodlo");
     };
     ASSERT_EQ(attach(), v3::kResultOk);
     editorUi().setState("poglos_zrodlo", "hall");
     EXPECT_EQ(controllerAtForward, "hall");
     EXPECT_NE(processorAtForward, "hall");
-    EXPECT_EQ(processorPart().stateMap().at("poglos_zrodlo"), "hall");
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_zrodlo"), "hall");
     EXPECT_NE(t.chunk().find(std::string("poglos_zrodlo") + '\0' + "hall" + '\0'), std::string::npos);
     t.controllerPoint->disconnect(&proxy);
     t.controllerPoint->connect(t.componentPoint);
@@ -378,15 +375,15 @@ TEST_F(Vst3EditorView, AFileChosenForAStateSetsItAndTheNextDialogStartsInItsFold
     const size_t before = t.application.journal.size();
     sLastWindow->pending(path.c_str());
     EXPECT_EQ(journal(before), (std::vector<std::string>{"state-set 1 poglos_wav"}));
-    EXPECT_EQ(controllerPart().stateMap().at("poglos_wav"), path);
-    EXPECT_EQ(processorPart().stateMap().at("poglos_wav"), path);
+    EXPECT_EQ(controllerPart(t).stateMap().at("poglos_wav"), path);
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_wav"), path);
 
     ASSERT_TRUE(editorUi().requestStateFile("poglos_wav"));
     EXPECT_EQ(sLastWindow->requests[1].second, "/home/śpiewak/Pogłosy");
     const size_t cancelled = t.application.journal.size();
     sLastWindow->pending(nullptr); // a cancel does nothing
     EXPECT_EQ(t.application.journal.size(), cancelled);
-    EXPECT_EQ(processorPart().stateMap().at("poglos_wav"), path);
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_wav"), path);
 
     // A host makes a new view each time the editor opens: the folder is still remembered.
     ASSERT_EQ(view->removed(), v3::kResultOk);
@@ -407,11 +404,11 @@ TEST_F(Vst3EditorView, RemovingClosesTheEditorAndAttachingAgainOpensIt) {
     EXPECT_EQ(journal(before), (std::vector<std::string>{"close 1"}));
     EXPECT_EQ(sWindowsAlive, 0);
     EXPECT_EQ(ours().editor(), nullptr);
-    EXPECT_FALSE(controllerPart().isConnectedToEditor());
+    EXPECT_FALSE(controllerPart(t).isConnectedToEditor());
     EXPECT_EQ(view->removed(), v3::kInvalidArgument);
     ASSERT_EQ(attach(), v3::kResultOk);
     EXPECT_EQ(journal().front(), "init 1");
-    EXPECT_TRUE(controllerPart().isConnectedToEditor());
+    EXPECT_TRUE(controllerPart(t).isConnectedToEditor());
 }
 
 TEST_F(Vst3EditorView, DisconnectingTheViewsPointWhileOpenSendsClose) {
@@ -423,7 +420,7 @@ TEST_F(Vst3EditorView, DisconnectingTheViewsPointWhileOpenSendsClose) {
     ASSERT_EQ(point->disconnect(nullptr), v3::kResultOk);
     EXPECT_EQ(journal(before), (std::vector<std::string>{"close 1"}));
     EXPECT_FALSE(ours().editor()->isReadyNoted());
-    EXPECT_FALSE(controllerPart().isConnectedToEditor());
+    EXPECT_FALSE(controllerPart(t).isConnectedToEditor());
     point->release();
     ASSERT_EQ(view->removed(), v3::kResultOk);
     EXPECT_EQ(journal(before).size(), 1u); // no second "close"

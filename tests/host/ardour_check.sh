@@ -8,24 +8,12 @@
 set -euo pipefail
 src="$1"
 build="$2"
-here="$src/tests/host/ardour"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-
-if ! command -v ardour7-lua >/dev/null 2>&1 || [ ! -x "$scanner" ] || ! command -v python3 >/dev/null 2>&1; then
-  echo "SKIP: needs ardour7-lua and $scanner (Debian package ardour) and python3"
-  exit 77
-fi
-
-work="$(mktemp -d)"
-[ -n "${TEMBRIO_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/vst3"
-cp -r "$build/Tembrio.vst3" "$work/vst3/"
-# Ardour trusts the scanner's cache only when it is newer than the module; the cache's time has whole
-# seconds, so the module's copy is dated a minute back.
-find "$work/vst3" -exec touch -d "@$(($(date +%s) - 60))" {} +
 . "$src/tests/host/ardour_common.sh"
-ardour_config "$here"
-export VST3_PATH="$work/vst3"
+ardour_require ardour7-lua scanner python3
+ardour_work
+ardour_vst3_bundle
+ardour_config
+export TEMBRIO_FORMAT=vst3
 
 echo "== ardour-vst3-scanner"
 LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f -v "$work/vst3/Tembrio.vst3" 2>&1 | tee "$work/scan.log"
@@ -33,8 +21,7 @@ grep -q "Found Plugin: Tembrio" "$work/scan.log"
 grep -q 'uid="2046504473616C6372626D546C76725A" name="Tembrio" vendor="Zorvela" category="Fx|Reverb|Dynamics" version="1.2.0" sdk-version="VST 3.7.4"' "$work/scan.log"
 if grep -q "\[ERROR\]" "$work/scan.log"; then exit 1; fi
 
-session="$work/sesja"
-run_session() { ardour_run "$here/session.lua" "$1"; }
+run_session() { ardour_run "$shared/session.lua" "$1"; }
 check="$build/tests/host/check/vst3_check"
 # Echo on, warmth on, echo time 20, reverb size 50, doubler off (its LFOs run on while Ardour idles before
 # an export).
@@ -61,7 +48,7 @@ echo "== Ardour's export against the renderer"
 "$check" --compare "$session/out/wet.wav" "$work/render.wav" | tee "$work/wet.txt"
 
 echo "== a state set in the saved project, then reopened"
-python3 "$here/vst3_chunk.py" "$session/tembrio.ardour" set poglos_zrodlo hall
+python3 "$shared/vst3_chunk.py" "$session/tembrio.ardour" set poglos_zrodlo hall
 run_session reopen
 "$build/tembrio" "${settings[@]}" --zrodlo hall "$session/out/raw.wav" "$work/render-hall.wav"
 echo "== reopened session's export against the renderer with the hall response"
@@ -75,7 +62,7 @@ awk 'FILENAME == ARGV[1] { if ($1 == "param") { got[$2] = $3; restored++ } next 
         if (!bad) print "all " listed " parameters restored"
         exit bad }' "$work/reopen.log" "$work/expected.txt"
 # Both states came back and are saved again by the reopened session.
-python3 "$here/vst3_chunk.py" "$session/tembrio.ardour" show >"$work/chunk.txt"
+python3 "$shared/vst3_chunk.py" "$session/tembrio.ardour" show >"$work/chunk.txt"
 grep -A1 -x poglos_zrodlo "$work/chunk.txt" | tail -n 1 | grep -qx hall
 grep -A1 -x poglos_wav "$work/chunk.txt" | tail -n 1 | grep -qx ""
 grep -A1 -x czas_echa "$work/chunk.txt" | tail -n 1 | grep -qx 20

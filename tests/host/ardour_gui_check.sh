@@ -11,24 +11,17 @@ set -euo pipefail
 src="$1"
 build="$2"
 here="$src/tests/host/ardour_gui"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
 width=880
 height=374
 title="Glos: Tembrio"          # Ardour's window for a processor: "<track>: <plug-in> (by <vendor>)"
 suchy_x=572                    # the centre of the "Suchy" switch, window pixels at scale 1
 suchy_y=35
 
-for tool in ardour ardour7-lua Xvfb xwininfo xdotool import compare convert python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool missing (Debian packages ardour, xvfb, x11-utils, xdotool, imagemagick, python3)"
-    exit 77
-  fi
-done
-[ -x "$scanner" ] || { echo "SKIP: $scanner missing (Debian package ardour)"; exit 77; }
+. "$src/tests/host/ardour_common.sh"
+ardour_require ardour ardour7-lua Xvfb xwininfo xdotool import compare convert python3 scanner
 
 started=$(date +%s)
 elapsed() { echo "$(($(date +%s) - started)) s"; }
-work="$(mktemp -d)"
 xvfb_pid=""
 ardour_pid=""
 stop_ardour() {
@@ -43,26 +36,21 @@ stop_ardour() {
   wait "$ardour_pid" 2>/dev/null || true
   ardour_pid=""
 }
-cleanup() {
+stop_processes() { # when the script ends
   stop_ardour
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
-  if [ -n "${TEMBRIO_KEEP:-}" ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+ardour_work
 
 # Ardour's configuration, caches and plug-in path all inside the work folder: the Dummy backend's saved
 # engine state with autostart (no audio set-up dialog), the marker of an earlier start (no first-run
 # wizard), no memory-lock warning, and the OSC surface, which writes its address into osc_url.
 config="$work/config/ardour7"
-mkdir -p "$work/vst3" "$config" "$work/cache" "$work/data"
-cp -r "$build/Tembrio.vst3" "$work/vst3/"
-# Ardour trusts the scanner's cache only when it is newer than the module; the cache's time has whole
-# seconds, so the module's copy is dated a minute back.
-find "$work/vst3" -exec touch -d "@$(($(date +%s) - 60))" {} +
+mkdir -p "$config" "$work/cache" "$work/data"
+ardour_vst3_bundle
 cat >"$config/config" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
@@ -89,7 +77,7 @@ XML
 touch "$config/.a7" "$config/osc_url"
 echo '<instant><no-memory-warning/></instant>' >"$config/instant.xml"
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-export VST3_PATH="$work/vst3" NO_AT_BRIDGE=1
+export NO_AT_BRIDGE=1
 
 echo "== ardour-vst3-scanner"
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 300 "$scanner" -f -v "$work/vst3/Tembrio.vst3" >"$work/scan.log" 2>&1
@@ -107,24 +95,9 @@ suchy_id=$("$check" --parameters | awk -F '\t' '$2 == "suchy" { print $1 + 2 }')
 export TEMBRIO_SETTINGS
 
 echo "== new session (ardour7-lua): track \"Glos\" with Tembrio"
-session="$work/sesja"
-# ardour7-lua now and then dies from a signal inside Ardour itself (see ardour_check.sh); such a run is
-# repeated from scratch. A timeout or a failed assertion fails at once.
-for attempt in 1 2 3 4 5 6 7 8; do
-  rm -rf "$session"
-  set +e
-  TEMBRIO_SESSION="$session" timeout 600 ardour7-lua "$here/session.lua" >"$work/create.log" 2>&1
-  status=$?
-  set -e
-  [ "$status" -eq 0 ] && break
-  cat "$work/create.log"
-  if [ "$status" -le 128 ] || [ "$status" -eq 124 ] || [ "$attempt" -eq 8 ]; then
-    echo "FAIL: ardour7-lua could not make the session (status $status)"
-    exit 1
-  fi
-  echo "ardour7-lua died from signal $((status - 128)) (attempt $attempt of 8); running it again"
-done
-python3 "$src/tests/host/ardour/vst3_chunk.py" "$session/sesja.ardour" set poglos_zrodlo "$source_state"
+# ardour7-lua now and then dies from a signal inside Ardour itself; such a run is repeated from scratch.
+ardour_run "$here/session.lua" create
+python3 "$shared/vst3_chunk.py" "$session/sesja.ardour" set poglos_zrodlo "$source_state"
 window_name=$(python3 "$here/session_ui.py" "$session/sesja.ardour" Glos Tembrio)
 echo "session made ($(elapsed)); window $window_name to open at load"
 cp -a "$session" "$work/sesja-poczatek"
@@ -292,7 +265,7 @@ gui_run() {
   fi
   # Ardour writes the session under a temporary name and renames it: a new time means a whole file.
   stop_ardour
-  python3 "$src/tests/host/ardour/vst3_chunk.py" "$session/sesja.ardour" show >"$work/chunk.txt"
+  python3 "$shared/vst3_chunk.py" "$session/sesja.ardour" show >"$work/chunk.txt"
   local value
   value=$(grep -A1 -x suchy "$work/chunk.txt" | tail -n 1)
   if ! awk -v v="$value" 'BEGIN { exit !(v + 0 == 1) }'; then

@@ -10,39 +10,25 @@ set -euo pipefail
 src="$1"
 build="$2"
 format="$3"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-
-if ! command -v ardour7-lua >/dev/null 2>&1 || [ ! -x "$scanner" ] || ! command -v python3 >/dev/null 2>&1; then
-  echo "SKIP: needs ardour7-lua and $scanner (Debian package ardour) and python3"
-  exit 77
-fi
-
-work="$(mktemp -d)"
-[ -n "${TEMBRIO_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-session="$work/sesja"
 . "$src/tests/host/ardour_common.sh"
-ardour_config "$src/tests/host/ardour"
+ardour_require ardour7-lua scanner python3
+ardour_work
+ardour_config
 if [ "$format" = vst3 ]; then
-  mkdir -p "$work/vst3"
-  cp -r "$build/Tembrio.vst3" "$work/vst3/"
-  # Ardour trusts the scanner's cache only when it is newer than the module (whole seconds).
-  find "$work/vst3" -exec touch -d "@$(($(date +%s) - 60))" {} +
-  export VST3_PATH="$work/vst3" LV2_PATH="$work/none"
+  ardour_vst3_bundle
+  export LV2_PATH="$work/none"
   LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$work/vst3/Tembrio.vst3" >"$work/scan.log" 2>&1 ||
     { cat "$work/scan.log"; exit 1; }
 else
-  mkdir -p "$work/lv2"
-  cp -r "$build/Tembrio.lv2" "$work/lv2/"
-  export LV2_PATH="$work/lv2:/usr/lib/lv2" VST3_PATH="$work/none" LADSPA_PATH="$work/none"
+  ardour_lv2_bundle
 fi
 # The style names as the renderer lists them ("Style: "Domyślne", "Hip-hop", …"), "|" between them.
 styles=$("$build/tembrio" --pomoc | sed -n 's/^Style: "\(.*\)"$/\1/p' | sed 's/", "/|/g')
 [ "$(tr -cd '|' <<<"$styles" | wc -c)" -eq 6 ] || { echo "not seven styles in the help: $styles"; exit 1; }
 export TEMBRIO_FORMAT="$format" TEMBRIO_STYLES="$styles" TEMBRIO_STYL="Ballada"
-export TEMBRIO_PRESET=$(sed -n 's/.*ExportPreset id="\([^"]*\)".*/\1/p' "$src/tests/host/ardour/float.preset")
 
 echo "== $format: the styles in Ardour's preset list; \"$TEMBRIO_STYL\" loaded and exported"
-ardour_run "$src/tests/host/lv2/ardour/session.lua" styl
+ardour_run "$shared/session.lua" styl
 [ "$(grep -c '^preset ' "$work/styl.log")" -eq 7 ]
 
 echo "== Ardour's export against the renderer with --styl \"$TEMBRIO_STYL\""
@@ -52,7 +38,7 @@ awk '{ if ($3 + 0 > 1e-6) exit 1 }' "$work/styl.txt"
 
 echo "== the saved session holds the style's reverb source"
 if [ "$format" = vst3 ]; then
-  python3 "$src/tests/host/ardour/vst3_chunk.py" "$session/tembrio.ardour" show >"$work/chunk.txt"
+  python3 "$shared/vst3_chunk.py" "$session/tembrio.ardour" show >"$work/chunk.txt"
   grep -A1 -x poglos_zrodlo "$work/chunk.txt" | tail -n 1 | grep -qx hall
 else
   state=$(find "$session/plugins" -name state.ttl -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)

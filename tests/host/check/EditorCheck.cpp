@@ -12,10 +12,7 @@
 // DPF_SCALE_FACTOR as in any host without a content scale; the input's points are scaled with it. Prints one
 // line a check; exit status 0 when every check passed.
 #include "OpisParametru.hpp"
-#include "TestInstance.hpp"
-#include "TestPlugFrame.hpp"
-#include "WineTest.hpp"
-#include "host/vst3/sdk/Vst3PlugView.hpp"
+#include "WineCheck.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -24,18 +21,12 @@
 #include <vector>
 #include <windows.h>
 
+using winecheck::check;
+using winecheck::failures;
 using winetest::pump;
 using winetest::sendMouse;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
 
 // The host's id of the parameter with this symbol.
 uint32_t idOf(const char* symbol) {
@@ -94,15 +85,8 @@ bool writeBmp(const char* path, const std::vector<uint32_t>& pixels, uint32_t w,
 }
 
 int run(const char* modulePath, const char* outPath, const char* reopenedPath) {
-    HMODULE const module = LoadLibraryA(modulePath);
-    check(module != nullptr, std::string("LoadLibrary ") + modulePath);
-    if (module == nullptr) return 1;
-    auto* const init = reinterpret_cast<bool (*)()>(GetProcAddress(module, "InitDll"));
-    auto* const exitModule = reinterpret_cast<bool (*)()>(GetProcAddress(module, "ExitDll"));
-    const auto getFactory =
-        reinterpret_cast<testhost::GetFactoryFunction>(GetProcAddress(module, "GetPluginFactory"));
-    check(init != nullptr && exitModule != nullptr && getFactory != nullptr && init(), "InitDll");
-    if (getFactory == nullptr) return 1;
+    const winecheck::Module module = winecheck::loadModule(modulePath);
+    if (module.getFactory == nullptr) return 1;
 
     // The size the editor must take: 880 x 374 times the scale factor, truncated.
     const char* const environment = std::getenv("DPF_SCALE_FACTOR");
@@ -114,21 +98,17 @@ int run(const char* modulePath, const char* outPath, const char* reopenedPath) {
     auto at = [k](double design) { return int(std::lround(design * k)); };
 
     {
-        testhost::TestInstance t(getFactory);
+        testhost::TestInstance t(module.getFactory);
         check(t.ok(), "component and controller from the factory, connected");
         if (!t.ok()) return 1;
-        auto* const view = static_cast<v3::IPlugView*>(t.controller->createView("editor"));
+        // The host's window, large enough for the editor at 1.5 times its size.
+        winecheck::HostedEditor hosted(t.controller, 1400, 640);
+        v3::IPlugView* const view = hosted.view;
         check(view != nullptr, "createView(\"editor\")");
         if (view == nullptr) return 1;
-        testhost::TestPlugFrame frame;
-        frame.offersRunLoop = false;
-        view->setFrame(&frame);
-
-        // The host's window, large enough for the editor at 1.5 times its size.
-        HWND const host = winetest::hostWindow(20, 20, 1400, 640);
-        check(view->attached(host, "HWND") == v3::kResultOk, "attached to the host's window as HWND");
-        pump(400);
-        HWND const editor = FindWindowExW(host, nullptr, L"Zorvela-Tembrio", nullptr);
+        HWND const host = hosted.host;
+        check(hosted.attached, "attached to the host's window as HWND");
+        HWND const editor = hosted.editor;
         check(editor != nullptr && IsWindowVisible(editor),
               "a visible child window of class Zorvela-Tembrio");
         if (editor == nullptr) return 1;
@@ -243,7 +223,7 @@ int run(const char* modulePath, const char* outPath, const char* reopenedPath) {
         view->setFrame(nullptr);
         check(view->release() == 0, "view released");
     }
-    check(exitModule(), "ExitDll");
+    check(module.exitModule(), "ExitDll");
     return failures == 0 ? 0 : 1;
 }
 

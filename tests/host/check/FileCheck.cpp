@@ -16,11 +16,8 @@
 // The script compares the outputs with the Linux renderer's. Prints one line a check; exit status 0 when
 // every check passed.
 #include "ProcessSignal.hpp"
-#include "TestInstance.hpp"
-#include "TestPlugFrame.hpp"
-#include "WineTest.hpp"
+#include "WineCheck.hpp"
 #include "reverb/Utf16.hpp"
-#include "host/vst3/sdk/Vst3PlugView.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -31,15 +28,10 @@
 #include <vector>
 #include <windows.h>
 
+using winecheck::check;
+using winecheck::failures;
+
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
 
 const wchar_t kDialogTitle[] = L"Tembrio: poglos_wav";
 
@@ -113,16 +105,13 @@ void throughDialog(testhost::GetFactoryFunction getFactory, const std::wstring& 
     testhost::TestInstance t(getFactory);
     check(t.ok(), "dialog: an instance");
     if (!t.ok()) return;
-    auto* const view = static_cast<v3::IPlugView*>(t.controller->createView("editor"));
+    winecheck::HostedEditor hosted(t.controller, 1000, 480);
+    v3::IPlugView* const view = hosted.view;
     check(view != nullptr, "dialog: the editor");
     if (view == nullptr) return;
-    testhost::TestPlugFrame frame;
-    frame.offersRunLoop = false;
-    view->setFrame(&frame);
-    HWND const host = winetest::hostWindow(20, 20, 1000, 480);
-    check(view->attached(host, "HWND") == v3::kResultOk, "dialog: the editor attached");
-    winetest::pump(400);
-    HWND const editor = FindWindowExW(host, nullptr, L"Zorvela-Tembrio", nullptr);
+    HWND const host = hosted.host;
+    check(hosted.attached, "dialog: the editor attached");
+    HWND const editor = hosted.editor;
     check(editor != nullptr, "dialog: the editor's window");
 
     if (editor != nullptr) {
@@ -200,15 +189,9 @@ int main(int argc, char** argv) {
     std::string error;
     check(render::wczytajWejscie(argv[3], input, error), std::string("read ") + argv[3] + " " + error);
 
-    HMODULE const module = LoadLibraryA(argv[1]);
-    check(module != nullptr, std::string("LoadLibrary ") + argv[1]);
-    if (module == nullptr) return 1;
-    auto* const init = reinterpret_cast<bool (*)()>(GetProcAddress(module, "InitDll"));
-    auto* const exitModule = reinterpret_cast<bool (*)()>(GetProcAddress(module, "ExitDll"));
-    const auto getFactory =
-        reinterpret_cast<testhost::GetFactoryFunction>(GetProcAddress(module, "GetPluginFactory"));
-    check(init != nullptr && exitModule != nullptr && getFactory != nullptr && init(), "InitDll");
-    if (getFactory == nullptr) return 1;
+    const winecheck::Module module = winecheck::loadModule(argv[1]);
+    if (module.getFactory == nullptr) return 1;
+    const testhost::GetFactoryFunction getFactory = module.getFactory;
 
     const std::string out = argv[4];
     throughDialog(getFactory, path16, path8, input, out + "-dialog.wav");
@@ -229,6 +212,6 @@ int main(int argc, char** argv) {
     throughState(getFactory, latin2, input, out + "-utf8.wav", "Latin-2 byte in the path");
     if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
 
-    check(exitModule(), "ExitDll");
+    check(module.exitModule(), "ExitDll");
     return failures == 0 ? 0 : 1;
 }

@@ -287,21 +287,8 @@ bool processWithInput(testhost::GetFactoryFunction getFactory, v3::SpeakerArrang
     for (int32_t at = 0; at < frames && ok; at += kBlock) {
         float* inputs[2] = {input.data() + at, input.data() + at};
         float* outputs[2] = {left.data() + at, right.data() + at};
-        v3::AudioBusBuffers inBus{};
-        inBus.numChannels = in == v3::kMono ? 1 : 2;
-        inBus.channelBuffers32 = inputs;
-        v3::AudioBusBuffers outBus{};
-        outBus.numChannels = 2;
-        outBus.channelBuffers32 = outputs;
-        v3::ProcessData data{};
-        data.processMode = v3::kOffline;
-        data.symbolicSampleSize = v3::kSample32;
-        data.numSamples = std::min(kBlock, frames - at);
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        ok = t.processor->process(data) == v3::kResultOk;
+        ok = t.processBuses(inputs, in == v3::kMono ? 1 : 2, outputs, 2, std::min(kBlock, frames - at),
+                            v3::kOffline) == v3::kResultOk;
     }
     t.processor->setProcessing(0);
     t.component->setActive(0);

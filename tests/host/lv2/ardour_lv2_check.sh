@@ -10,25 +10,12 @@
 set -euo pipefail
 src="$1"
 build="$2"
-here="$src/tests/host/lv2/ardour"
-shared="$src/tests/host/ardour" # the test-signal generator and the float export preset
-
-if ! command -v ardour7-lua >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
-  echo "SKIP: needs ardour7-lua (Debian package ardour) and python3"
-  exit 77
-fi
-
-work="$(mktemp -d)"
-[ -n "${TEMBRIO_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lv2"
-cp -r "$build/Tembrio.lv2" "$work/lv2/"
-preset=$(sed -n 's/.*ExportPreset id="\([^"]*\)".*/\1/p' "$shared/float.preset")
 . "$src/tests/host/ardour_common.sh"
-ardour_config "$shared"
-export LV2_PATH="$work/lv2:/usr/lib/lv2" VST3_PATH="$work/none" LADSPA_PATH="$work/none" TEMBRIO_PRESET="$preset"
-
-session="$work/sesja"
-run_session() { ardour_run "$here/session.lua" "$1"; }
+ardour_require ardour7-lua python3
+ardour_work
+ardour_lv2_bundle
+ardour_config
+run_session() { ardour_run "$shared/session.lua" "$1"; }
 
 # Largest difference between two float WAVs of equal length, sample for sample.
 compare() {

@@ -9,6 +9,7 @@
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
 #include "TestRunLoop.hpp"
+#include "Vst3Parts.hpp"
 #include "host/vst3/Vst3Component.hpp"
 #include "host/vst3/Vst3Controller.hpp"
 #include "plugin/OpisParametru.hpp"
@@ -24,6 +25,7 @@
 
 // After gtest and the program's headers: Xlib defines plain names such as None and Bool.
 #include "TestXvfb.hpp"
+#include "WindowPixels.hpp"
 #include "XEmbedWatcher.hpp"
 
 #include <cmath>
@@ -35,6 +37,8 @@ extern "C" v3::IPluginFactory* GetPluginFactory();
 
 namespace {
 
+using testhost::controllerPart;
+using testhost::processorPart;
 using testhost::TestInstance;
 
 // What the processor part was sent by the controller, in order: "key=value" for each state.
@@ -221,7 +225,7 @@ class Vst3EditorWindow : public testing::Test {
         std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f), outL(kBlock), outR(kBlock);
         ASSERT_EQ(t.process(&l, &r, outL, outR, kBlock, &changes), v3::kResultOk);
         for (uint32_t i = 0; i < liczbaParametrow; ++i)
-            EXPECT_FLOAT_EQ(processorPart().plugin().getParameterValue(i), value(i)) << i;
+            EXPECT_FLOAT_EQ(processorPart(t).plugin().getParameterValue(i), value(i)) << i;
     }
     static std::string perform(uint32_t index, float value) {
         char text[64];
@@ -233,7 +237,7 @@ class Vst3EditorWindow : public testing::Test {
         std::snprintf(text, sizeof(text), "perform %u %.6g", 2 + index, double(value));
         return text;
     }
-    float value(uint32_t index) { return controllerPart().cachedValue(2 + index); }
+    float value(uint32_t index) { return controllerPart(t).cachedValue(2 + index); }
 
     // A click on the echo's switch (top right of its panel): the host sees it flipped in one gesture.
     void toggleEchoSwitch() {
@@ -247,20 +251,13 @@ class Vst3EditorWindow : public testing::Test {
                                             "end " + switchId}));
     }
 
-    DISTRHO::Vst3ControllerPart& controllerPart() {
-        return *static_cast<DISTRHO::Vst3Controller*>(t.controller)->vst3;
-    }
-    DISTRHO::Vst3ProcessorPart& processorPart() {
-        return *static_cast<DISTRHO::Vst3Component*>(t.component)->vst3;
-    }
-
     // Pixels of the editor's window that differ from the headless render of the controller's values and
     // the processor's states.
     int differingFromRender() {
         render::OpcjeOkna options;
         for (uint32_t i = 0; i < liczbaParametrow; ++i)
             options.stan.ustawienia.emplace_back(opisyParametrow[i].symbol, value(i));
-        const auto& states = processorPart().stateMap();
+        const auto& states = processorPart(t).stateMap();
         if (states.count("poglos_wav")) options.stan.ir = states.at("poglos_wav");
         if (states.count("poglos_zrodlo")) options.stan.zrodlo = states.at("poglos_zrodlo");
         return differingFrom(options);
@@ -271,19 +268,8 @@ class Vst3EditorWindow : public testing::Test {
         render::rysujOkno(options, expected);
         EXPECT_EQ(expected.width, width_);
         EXPECT_EQ(expected.height, height_);
-        XImage* image = XGetImage(x_, editorWindow(), 0, 0, width_, height_, AllPlanes, ZPixmap);
-        if (image == nullptr) return -1;
-        int differing = 0;
-        for (uint32_t y = 0; y < height_; ++y)
-            for (uint32_t x = 0; x < width_; ++x) {
-                const unsigned long pixel = XGetPixel(image, int(x), int(y));
-                const uint8_t* want = expected.pixel(x, y);
-                if (((pixel >> 16) & 255) != want[0] || ((pixel >> 8) & 255) != want[1] ||
-                    (pixel & 255) != want[2])
-                    ++differing;
-            }
-        XDestroyImage(image);
-        return differing;
+        return differingPixels(x_, editorWindow(), width_, height_,
+                               [&](uint32_t x, uint32_t y) { return expected.pixel(x, y); });
     }
 
     // A stand-in zenity on PATH that answers `answer` (a new line after it, as zenity does).
@@ -399,8 +385,8 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     ASSERT_EQ(toProcessor_.received.size(), 2u);
     EXPECT_EQ(stateText(toProcessor_.received[0]), "poglos_wav=" + path);
     EXPECT_EQ(stateText(toProcessor_.received[1]), "poglos_zrodlo=plik");
-    EXPECT_EQ(processorPart().stateMap().at("poglos_wav"), path);
-    EXPECT_EQ(processorPart().stateMap().at("poglos_zrodlo"), "plik");
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_wav"), path);
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_zrodlo"), "plik");
     EXPECT_NE(t.chunk().find("poglos_wav" + std::string(1, '\0') + path + '\0'), std::string::npos);
     EXPECT_TRUE(handlerCalls().empty());
 
@@ -422,7 +408,7 @@ TEST_F(Vst3EditorWindow, AStyleChosenFromTheHostsPresetsShowsInTheEditor) {
     ASSERT_EQ(t.controller->setParamNormalized(27, ballada / 6.0), v3::kResultOk);
     run(200);
     EXPECT_EQ(differingFrom(withStyle(ballada)), 0) << "the open editor";
-    EXPECT_EQ(processorPart().stateMap().at("poglos_zrodlo"), "hall");
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_zrodlo"), "hall");
     handlerCalls();
     processEdits();
 
@@ -472,9 +458,9 @@ TEST_F(Vst3EditorWindow, AChosenPathTheSavedStateCannotHoldIsRefused) {
     EXPECT_NE(err.find("[dpf] state \"poglos_wav\": a value with a 0x00 or 0xFF byte"), std::string::npos)
         << err;
     EXPECT_TRUE(toProcessor_.received.empty());
-    EXPECT_EQ(controllerPart().stateMap().at("poglos_wav"), "");
-    EXPECT_EQ(processorPart().stateMap().at("poglos_wav"), "");
-    EXPECT_EQ(processorPart().stateMap().at("poglos_zrodlo"), "");
+    EXPECT_EQ(controllerPart(t).stateMap().at("poglos_wav"), "");
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_wav"), "");
+    EXPECT_EQ(processorPart(t).stateMap().at("poglos_zrodlo"), "");
     moveTo(990, 490); // off the editor
     run(100);
     EXPECT_EQ(differingFromRender(), 0);

@@ -15,6 +15,7 @@
 
 // After gtest and the program's headers: Xlib defines plain names such as None and Bool.
 #include "TestXvfb.hpp"
+#include "WindowPixels.hpp"
 #include "XEmbedWatcher.hpp"
 
 #include <csignal>
@@ -89,20 +90,11 @@ class X11WindowTest : public ::testing::TestWithParam<bool> {
     // Pixels of the editor's window that differ from the pattern of `seed`.
     int differingPixels(uint8_t seed) {
         const ::Window child = ::Window(window_->getNativeHandle());
-        XImage* image = XGetImage(x_, child, 0, 0, content_->width, content_->height, AllPlanes, ZPixmap);
-        if (image == nullptr) return -1;
-        int differing = 0;
-        for (uint32_t y = 0; y < content_->height; ++y)
-            for (uint32_t x = 0; x < content_->width; ++x) {
-                const unsigned long pixel = XGetPixel(image, int(x), int(y));
-                uint8_t expected[4];
-                TestContent::pattern(x, y, seed, expected);
-                if (((pixel >> 16) & 255) != expected[0] || ((pixel >> 8) & 255) != expected[1] ||
-                    (pixel & 255) != expected[2])
-                    ++differing;
-            }
-        XDestroyImage(image);
-        return differing;
+        uint8_t expected[4];
+        return ::differingPixels(x_, child, content_->width, content_->height, [&](uint32_t x, uint32_t y) {
+            TestContent::pattern(x, y, seed, expected);
+            return expected;
+        });
     }
 
     void geometry(unsigned int& w, unsigned int& h) {
@@ -428,18 +420,10 @@ TEST_P(X11WindowTest, TheEditorShowsAtItsSizeAsItDrawsItself) {
     DGL::PixelBuffer expected;
     ui.draw(expected);
     ASSERT_EQ(expected.width, ui.getWidth());
-    XImage* image = XGetImage(x_, ::Window(window_->getNativeHandle()), 0, 0, ui.getWidth(), ui.getHeight(),
-                              AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int differing = 0;
-    for (uint32_t y = 0; y < expected.height; ++y)
-        for (uint32_t x = 0; x < expected.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, int(x), int(y));
-            const uint8_t* p = expected.pixel(x, y);
-            differing +=
-                ((pixel >> 16) & 255) != p[0] || ((pixel >> 8) & 255) != p[1] || (pixel & 255) != p[2];
-        }
-    XDestroyImage(image);
+    const int differing =
+        ::differingPixels(x_, ::Window(window_->getNativeHandle()), ui.getWidth(), ui.getHeight(),
+                          [&](uint32_t x, uint32_t y) { return expected.pixel(x, y); });
+    ASSERT_NE(differing, -1); // the window could be read
     EXPECT_EQ(differing, 0);
 }
 

@@ -20,6 +20,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/host/okno/WindowPixels.hpp"
 #include "tests/host/okno/XEmbedWatcher.hpp"
 
 #include <chrono>
@@ -207,19 +208,8 @@ class UiHost {
 
     // Pixels of the UI's window that differ from `expected` (compared as RGB).
     int differingPixels(const DGL::PixelBuffer& expected) {
-        XImage* image =
-            XGetImage(display_, widget(), 0, 0, expected.width, expected.height, AllPlanes, ZPixmap);
-        if (image == nullptr) return -1;
-        int differing = 0;
-        for (uint32_t y = 0; y < expected.height; ++y)
-            for (uint32_t x = 0; x < expected.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, int(x), int(y));
-                const uint8_t* p = expected.pixel(x, y);
-                differing +=
-                    ((pixel >> 16) & 255) != p[0] || ((pixel >> 8) & 255) != p[1] || (pixel & 255) != p[2];
-            }
-        XDestroyImage(image);
-        return differing;
+        return ::differingPixels(display_, widget(), expected.width, expected.height,
+                                 [&](uint32_t x, uint32_t y) { return expected.pixel(x, y); });
     }
     // Idles until the window matches `expected`, at most `milliseconds`; the differing pixels at the end.
     int idleUntilShown(const DGL::PixelBuffer& expected, int milliseconds = 3000) {
