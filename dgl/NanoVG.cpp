@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Fonts.hpp"
+#include "Geometry.hpp"
+#include "Path.hpp"
 #include "Rasterizer.hpp"
 #include "Utf8.hpp"
 
@@ -27,76 +29,14 @@ void PixelBuffer::resize(uint32_t w, uint32_t h) {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kCurveTolerance = 0.01f; // device pixels: Bézier curves
-constexpr float kArcTolerance =
-    0.0025f; // device pixels: arcs, circles, ellipses, corners, round joins and caps
-constexpr float kCoordinateLimit = 1e6f; // device coordinates are clamped to ±this
 constexpr float kStrokeDistance = 0.01f; // stroke points closer than this (device pixels) merge
 constexpr int kMaxStates = 32;
-constexpr int kMaxCurveSegments = 4096;
-
-struct Pt {
-    float x, y;
-};
-
-struct SubPath {
-    size_t first = 0, count = 0;
-    bool closed = false;
-    NanoVG::Winding winding = NanoVG::CCW;
-};
-
-// Affine transforms as [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
-void transformMultiply(float* t, const float* s) { // t = t then s
-    const float t0 = t[0] * s[0] + t[1] * s[2];
-    const float t2 = t[2] * s[0] + t[3] * s[2];
-    const float t4 = t[4] * s[0] + t[5] * s[2] + s[4];
-    t[1] = t[0] * s[1] + t[1] * s[3];
-    t[3] = t[2] * s[1] + t[3] * s[3];
-    t[5] = t[4] * s[1] + t[5] * s[3] + s[5];
-    t[0] = t0;
-    t[2] = t2;
-    t[4] = t4;
-}
-
-void transformPremultiply(float* t, const float* s) { // t = s then t
-    float s2[6];
-    std::memcpy(s2, s, sizeof s2);
-    transformMultiply(s2, t);
-    std::memcpy(t, s2, sizeof s2);
-}
-
-float averageScale(const float* t) {
-    const float sx = std::sqrt(t[0] * t[0] + t[2] * t[2]);
-    const float sy = std::sqrt(t[1] * t[1] + t[3] * t[3]);
-    return (sx + sy) * 0.5f;
-}
-
-float maxScale(const float* t) {
-    return std::max(std::sqrt(t[0] * t[0] + t[1] * t[1]), std::sqrt(t[2] * t[2] + t[3] * t[3]));
-}
 
 Paint colorPaint(const Color& c) {
     Paint p;
     p.innerColor = c;
     p.outerColor = c;
     return p;
-}
-
-// Number of equal steps of a circle arc of radius `r` (device pixels) spanning `angle` radians so that no
-// chord is more than `tolerance` away from the arc.
-int arcSteps(float r, float angle, float tolerance) {
-    angle = std::fabs(angle);
-    if (!(r > tolerance) || !(angle > 0.0f)) return 1;
-    const float step = 2.0f * std::acos(1.0f - tolerance / r);
-    const float n = std::ceil(angle / step);
-    return n >= float(kMaxCurveSegments) ? kMaxCurveSegments : std::max(1, int(n));
-}
-
-// Radius factor for the inner points of an arc flattened in steps of `step` radians: chords through points
-// at this distance cut off as much of the arc as they add, so the polygon keeps the arc's area.
-float areaKeepingScale(float step) {
-    return step > 1e-4f && step < kPi ? std::sqrt(step / std::sin(step)) : 1.0f;
 }
 
 } // namespace
@@ -119,9 +59,7 @@ struct NanoVG::Context {
     std::vector<State> states;
     PixelBuffer* target = nullptr;
 
-    // Current path, already in device pixels.
-    std::vector<Pt> points;
-    std::vector<SubPath> paths;
+    Path path; // the current path, already in device pixels
     size_t commands = 0;
 
     Rasterizer raster;
@@ -135,74 +73,16 @@ struct NanoVG::Context {
     }
     State& state() { return states.back(); }
 
-    Pt device(float x, float y) const {
-        const float* t = states.back().xform;
-        Pt p{t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]};
-        // NaN becomes 0 (the path stays drawable and bounded); huge values are clamped.
-        p.x = p.x == p.x ? std::clamp(p.x, -kCoordinateLimit, kCoordinateLimit) : 0.0f;
-        p.y = p.y == p.y ? std::clamp(p.y, -kCoordinateLimit, kCoordinateLimit) : 0.0f;
-        return p;
-    }
-    void addPoint(Pt p) {
-        if (paths.empty()) return;
-        points.push_back(p);
-        ++paths.back().count;
-    }
-    bool hasCurrentPoint() const { return !paths.empty() && paths.back().count > 0; }
-
-    void moveTo(float x, float y) {
-        SubPath s;
-        s.first = points.size();
-        paths.push_back(s);
-        addPoint(device(x, y));
-    }
-    void lineTo(float x, float y) { addPoint(device(x, y)); }
-
-    // Points of the ellipse (cx + rx cos a, cy + ry sin a) for a from a0 (exclusive) to a1 (inclusive), in
-    // user coordinates. Inner points lie slightly outside the curve so that each chord cuts off as much as
-    // it adds: the polygon keeps the curve's area.
+    Pt device(float x, float y) const { return devicePoint(states.back().xform, x, y); }
+    void moveTo(float x, float y) { path.moveTo(device(x, y)); }
+    void lineTo(float x, float y) { path.addPoint(device(x, y)); }
     void ellipseArc(float cx, float cy, float rx, float ry, float a0, float a1) {
-        const float* t = state().xform;
-        const float r = std::max(std::fabs(rx), std::fabs(ry)) * maxScale(t);
-        const int n = arcSteps(r, a1 - a0, kArcTolerance);
-        const float step = (a1 - a0) / float(n);
-        const double bulge = areaKeepingScale(std::fabs(step));
-        // The unit vector turned by `step` at each point (in double: no drift over the few thousand steps
-        // at most); the last point is computed directly.
-        const double cs = std::cos(double(step)), sn = std::sin(double(step));
-        double c = std::cos(double(a0)), s = std::sin(double(a0));
-        for (int i = 1; i < n; ++i) {
-            const double c2 = c * cs - s * sn;
-            s = s * cs + c * sn;
-            c = c2;
-            addPoint(device(cx + float(rx * bulge * c), cy + float(ry * bulge * s)));
-        }
-        addPoint(device(cx + rx * std::cos(a1), cy + ry * std::sin(a1)));
-    }
-
-    void cubic(Pt p0, Pt p1, Pt p2, Pt p3) {
-        // |B''| ≤ 6 max|second differences|; n chords keep within |B''| / (8 n²) of the curve.
-        const float ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
-        const float bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
-        const float dd = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
-        const float nf = std::ceil(std::sqrt(0.75f * dd / kCurveTolerance));
-        const int n = nf >= float(kMaxCurveSegments) ? kMaxCurveSegments : std::max(1, int(nf));
-        for (int i = 1; i <= n; ++i) {
-            if (i == n) {
-                addPoint(p3);
-                break;
-            }
-            const float u = float(i) / float(n), v = 1.0f - u;
-            const float w0 = v * v * v, w1 = 3 * v * v * u, w2 = 3 * v * u * u, w3 = u * u * u;
-            addPoint({w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x,
-                      w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
-        }
+        path.addEllipseArc(state().xform, cx, cy, rx, ry, a0, a1);
     }
 
     void fillPath();
     void strokePath();
     void strokeSubPath(const Pt* p, size_t n, bool closed, float halfWidth);
-    void addPolygon(const Pt* p, size_t n, bool reversed);
     void addJoin(const Pt& p, const Pt& da, float la, const Pt& db, float lb, float h);
     void addRoundPoints(std::vector<Pt>& out, const Pt& c, const Pt& u, const Pt& v, float h);
 
@@ -246,35 +126,11 @@ struct NanoVG::Context {
     }
 };
 
-void NanoVG::Context::addPolygon(const Pt* p, size_t n, bool reversed) {
-    if (n < 2) return;
-    for (size_t i = 0; i < n; ++i) {
-        const Pt& a = p[i];
-        const Pt& b = p[i + 1 == n ? 0 : i + 1];
-        if (reversed)
-            raster.addEdge(b.x, b.y, a.x, a.y);
-        else
-            raster.addEdge(a.x, a.y, b.x, b.y);
-    }
-}
-
 void NanoVG::Context::fillPath() {
-    if (target == nullptr || paths.empty()) return;
+    if (target == nullptr || path.empty()) return;
     shader.prepare(state().fill, state().alpha);
     raster.begin(int(target->width), int(target->height));
-    for (const SubPath& s : paths) {
-        if (s.count < 3) continue;
-        const Pt* p = points.data() + s.first;
-        double area = 0.0;
-        for (size_t i = 0; i < s.count; ++i) {
-            const Pt& a = p[i];
-            const Pt& b = p[i + 1 == s.count ? 0 : i + 1];
-            area += double(a.x) * b.y - double(b.x) * a.y;
-        }
-        // Solid shapes turn one way and holes the other, whatever way they were drawn.
-        const bool reversed = s.winding == CCW ? area < 0.0 : area > 0.0;
-        addPolygon(p, s.count, reversed);
-    }
+    addFillOutline(path, raster);
     raster.render(*target, shader);
 }
 
@@ -355,8 +211,8 @@ void NanoVG::Context::strokeSubPath(const Pt* p, size_t n, bool closed, float h)
             dprev = d;
             lprev = l;
         }
-        addPolygon(left.data(), left.size(), false);
-        addPolygon(right.data(), right.size(), true);
+        addPolygon(raster, left.data(), left.size(), false);
+        addPolygon(raster, right.data(), right.size(), true);
         return;
     }
     float l0;
@@ -395,21 +251,21 @@ void NanoVG::Context::strokeSubPath(const Pt* p, size_t n, bool closed, float h)
     for (size_t i = right.size(); i-- > 0;)
         left.push_back(right[i]);
     if (cap == ROUND) halfTurn(p[0], {-n0.x, -n0.y}, {-d0.x, -d0.y});
-    addPolygon(left.data(), left.size(), false);
+    addPolygon(raster, left.data(), left.size(), false);
 }
 
 void NanoVG::Context::strokePath() {
-    if (target == nullptr || paths.empty()) return;
+    if (target == nullptr || path.empty()) return;
     const State& s = state();
     const float width = s.strokeWidth * averageScale(s.xform);
     if (!(width > 1e-4f) || !std::isfinite(width)) return;
     const float h = std::min(width, 2.0f * kCoordinateLimit) * 0.5f;
     shader.prepare(s.stroke, s.alpha);
     raster.begin(int(target->width), int(target->height));
-    for (const SubPath& sp : paths) {
+    for (const SubPath& sp : path.subPaths()) {
         // Drop points that repeat the previous one (and the closing repeat of the first).
         strokePoints.clear();
-        const Pt* p = points.data() + sp.first;
+        const Pt* p = path.points().data() + sp.first;
         for (size_t i = 0; i < sp.count; ++i) {
             if (!strokePoints.empty()) {
                 const Pt& q = strokePoints.back();
@@ -570,8 +426,7 @@ Paint NanoVG::boxGradient(float x, float y, float w, float h, float r, float f, 
 }
 
 void NanoVG::beginPath() {
-    ctx_->points.clear();
-    ctx_->paths.clear();
+    ctx_->path.clear();
     ctx_->commands = 0;
 }
 
@@ -587,17 +442,19 @@ void NanoVG::lineTo(float x, float y) {
 
 void NanoVG::bezierTo(float c1x, float c1y, float c2x, float c2y, float x, float y) {
     ++ctx_->commands;
-    if (!ctx_->hasCurrentPoint()) return;
-    ctx_->cubic(ctx_->points.back(), ctx_->device(c1x, c1y), ctx_->device(c2x, c2y), ctx_->device(x, y));
+    Path& path = ctx_->path;
+    if (!path.hasCurrentPoint()) return;
+    path.addCubic(path.currentPoint(), ctx_->device(c1x, c1y), ctx_->device(c2x, c2y), ctx_->device(x, y));
 }
 
 void NanoVG::quadTo(float cx, float cy, float x, float y) {
     ++ctx_->commands;
-    if (!ctx_->hasCurrentPoint()) return;
-    const Pt p0 = ctx_->points.back(), c = ctx_->device(cx, cy), p3 = ctx_->device(x, y);
+    Path& path = ctx_->path;
+    if (!path.hasCurrentPoint()) return;
+    const Pt p0 = path.currentPoint(), c = ctx_->device(cx, cy), p3 = ctx_->device(x, y);
     const Pt p1{p0.x + 2.0f / 3.0f * (c.x - p0.x), p0.y + 2.0f / 3.0f * (c.y - p0.y)};
     const Pt p2{p3.x + 2.0f / 3.0f * (c.x - p3.x), p3.y + 2.0f / 3.0f * (c.y - p3.y)};
-    ctx_->cubic(p0, p1, p2, p3);
+    path.addCubic(p0, p1, p2, p3);
 }
 
 void NanoVG::arc(float cx, float cy, float r, float a0, float a1, Winding dir) {
@@ -622,7 +479,7 @@ void NanoVG::arc(float cx, float cy, float r, float a0, float a1, Winding dir) {
     }
     const float sx = cx + r * std::cos(a0), sy = cy + r * std::sin(a0);
     // The arc continues the current subpath with a line to its start, or starts a new one.
-    if (ctx_->commands > 0 && !ctx_->paths.empty())
+    if (ctx_->commands > 0 && !ctx_->path.empty())
         ctx_->lineTo(sx, sy);
     else
         ctx_->moveTo(sx, sy);
@@ -632,12 +489,12 @@ void NanoVG::arc(float cx, float cy, float r, float a0, float a1, Winding dir) {
 
 void NanoVG::closePath() {
     ++ctx_->commands;
-    if (!ctx_->paths.empty()) ctx_->paths.back().closed = true;
+    ctx_->path.close();
 }
 
 void NanoVG::pathWinding(Winding dir) {
     ++ctx_->commands;
-    if (!ctx_->paths.empty()) ctx_->paths.back().winding = dir;
+    ctx_->path.setWinding(dir);
 }
 
 void NanoVG::rect(float x, float y, float w, float h) {
