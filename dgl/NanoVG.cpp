@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Compositor.hpp"
 #include "Fonts.hpp"
 #include "Geometry.hpp"
 #include "Path.hpp"
@@ -63,7 +64,7 @@ struct NanoVG::Context {
     size_t commands = 0;
 
     Rasterizer raster;
-    Shader shader;
+    Compositor compositor;
     Stroker stroker;
     Fonts fonts;
 
@@ -125,10 +126,10 @@ struct NanoVG::Context {
 
 void NanoVG::Context::fillPath() {
     if (target == nullptr || path.empty()) return;
-    shader.prepare(state().fill, state().alpha);
+    compositor.begin(*target, state().fill, state().alpha);
     raster.begin(int(target->width), int(target->height));
     addFillOutline(path, raster);
-    raster.render(*target, shader);
+    raster.render(compositor);
 }
 
 void NanoVG::Context::strokePath() {
@@ -137,7 +138,7 @@ void NanoVG::Context::strokePath() {
     const float width = s.strokeWidth * averageScale(s.xform);
     if (!(width > 1e-4f) || !std::isfinite(width)) return;
     const float h = std::min(width, 2.0f * kCoordinateLimit) * 0.5f;
-    shader.prepare(s.stroke, s.alpha);
+    compositor.begin(*target, s.stroke, s.alpha);
     raster.begin(int(target->width), int(target->height));
     StrokeStyle style;
     style.halfWidth = h;
@@ -145,7 +146,7 @@ void NanoVG::Context::strokePath() {
     style.cap = s.lineCap;
     style.join = s.lineJoin;
     stroker.stroke(path, style, raster);
-    raster.render(*target, shader);
+    raster.render(compositor);
 }
 
 NanoVG::NanoVG() : ctx_(new Context) {}
@@ -448,7 +449,7 @@ float NanoVG::text(float x, float y, const char* string, const char* end) {
     const float ux = c.alignedX(x, width);
     const Pt origin = c.device(ux, y + c.verticalOffset(s));
     if (c.target != nullptr) {
-        c.shader.prepare(s.fill, s.alpha);
+        c.compositor.begin(*c.target, s.fill, s.alpha);
         PixelBuffer& t = *c.target;
         const int baseline = int(std::floor(origin.y + 0.5f));
         const float sizeY = s.fontSize * scaleY;
@@ -467,7 +468,7 @@ float NanoVG::text(float x, float y, const char* string, const char* end) {
             if (cx0 >= cx1) return;
             for (int row = std::max(y0, 0); row < std::min(y0 + g.height, int(t.height)); ++row) {
                 const uint8_t* m = g.coverage + size_t(row - y0) * size_t(g.width) + size_t(cx0 - x0);
-                compositeMask(t, cx0, row, cx1 - cx0, m, c.shader);
+                c.compositor.mask(cx0, row, cx1 - cx0, m);
             }
         });
     }
