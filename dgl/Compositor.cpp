@@ -4,54 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Blend.hpp"
 
 namespace DGL {
 
-namespace {
-
-inline int toByte(float v) noexcept {
-    if (!(v > 0.0f)) return 0; // also NaN
-    if (v >= 1.0f) return 255;
-    return static_cast<int>(v * 255.0f + 0.5f);
-}
-
-// Source-over of a straight colour (s, 0…255) with alpha `a` (1…255) onto a straight-alpha pixel, rounded to
-// nearest. An opaque pixel stays opaque.
-inline void blendPixel(uint8_t* d, int sr, int sg, int sb, int a) noexcept {
-    const int da = d[3];
-    const int ia = 255 - a;
-    if (da == 255) {
-        d[0] = static_cast<uint8_t>((sr * a + d[0] * ia + 127) / 255);
-        d[1] = static_cast<uint8_t>((sg * a + d[1] * ia + 127) / 255);
-        d[2] = static_cast<uint8_t>((sb * a + d[2] * ia + 127) / 255);
-        return;
-    }
-    // Out alpha times 255; colours weighted by their alphas and divided by it.
-    const int ao = a * 255 + da * ia;
-    const int wd = da * ia;
-    const int ws = a * 255;
-    d[0] = static_cast<uint8_t>((sr * ws + d[0] * wd + ao / 2) / ao);
-    d[1] = static_cast<uint8_t>((sg * ws + d[1] * wd + ao / 2) / ao);
-    d[2] = static_cast<uint8_t>((sb * ws + d[2] * wd + ao / 2) / ao);
-    d[3] = static_cast<uint8_t>((ao + 127) / 255);
-}
-
-} // namespace
-
 void Shader::blendAt(uint8_t* d, float t, float coverage) const {
     uint8_t rgb[3];
-    const int a = toByte(colorAt(t, rgb) * coverage);
-    if (a == 255) {
-        d[0] = rgb[0];
-        d[1] = rgb[1];
-        d[2] = rgb[2];
-        d[3] = 255;
-    } else if (a > 0) {
-        blendPixel(d, rgb[0], rgb[1], rgb[2], a);
-    }
+    blendPixel(d, rgb[0], rgb[1], rgb[2], toByte(colorAt(t, rgb) * coverage));
 }
 
 void Shader::prepare(const Paint& p, float globalAlpha) {
@@ -106,14 +65,7 @@ double Shader::positionAt(int x, int y) const {
 
 namespace {
 
-// x / 255 rounded down, exact for 0 ≤ x ≤ 65152 (the largest blend sum).
-inline int div255(int x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
-
-// Source-over of one colour with alpha `alpha` onto n pixels. Over opaque pixels the result is
-// (s a + d (255 − a) + 127) / 255 per channel, the alpha channel included (255 stays 255); four opaque
-// pixels at a time go through SSE2 with the same integer arithmetic.
+// Source-over of one colour with alpha `alpha` onto n pixels; four opaque pixels at a time go through SSE2.
 void fillSolid(uint8_t* d, int n, const uint8_t rgb[3], float alpha) {
     const int a = toByte(alpha);
     if (a <= 0) return;
@@ -131,37 +83,19 @@ void fillSolid(uint8_t* d, int n, const uint8_t rgb[3], float alpha) {
             std::memcpy(d + 4 * i, &word, 4);
         return;
     }
-    const int ia = 255 - a;
-    const int k[4] = {rgb[0] * a + 127, rgb[1] * a + 127, rgb[2] * a + 127, 255 * a + 127};
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i mul = _mm_set1_epi16(short(ia));
-    const __m128i add = _mm_set_epi16(short(k[3]), short(k[2]), short(k[1]), short(k[0]), short(k[3]),
-                                      short(k[2]), short(k[1]), short(k[0]));
-    const __m128i one = _mm_set1_epi16(1);
-    auto blend8 = [&](__m128i v) {
-        v = _mm_add_epi16(_mm_mullo_epi16(v, mul), add);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-    };
+    const __m128i src = _mm_set_epi16(255, rgb[2], rgb[1], rgb[0], 255, rgb[2], rgb[1], rgb[0]);
+    const BlendTerms terms = blendTerms(src, src, _mm_set1_epi32(a));
     for (; i + 4 <= n; i += 4) {
         uint8_t* p = d + 4 * i;
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
-        const __m128i lo = blend8(_mm_unpacklo_epi8(px, zero));
-        const __m128i hi = blend8(_mm_unpackhi_epi8(px, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+        if (!allOpaque(px)) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), blendOpaque(px, terms));
     }
 #endif
-    for (uint8_t* p = d + 4 * i; i < n; ++i, p += 4) {
-        if (p[3] == 255) {
-            for (int c = 0; c < 4; ++c)
-                p[c] = static_cast<uint8_t>(div255(k[c] + p[c] * ia));
-        } else {
-            blendPixel(p, rgb[0], rgb[1], rgb[2], a);
-        }
-    }
+    for (; i < n; ++i)
+        blendPixel(d + 4 * i, rgb[0], rgb[1], rgb[2], a);
 }
 
 } // namespace
@@ -233,14 +167,11 @@ template <class CovF> int blendRadialFour(const Shader& sh, uint8_t* d, int x, i
     const float v0 = sh.inverse[1] * px + sh.inverse[3] * py + sh.inverse[5];
     const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128i zeroi = _mm_setzero_si128();
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1);
     const float da = sh.outer[3] - sh.inner[3];
     for (; i + 4 <= n; i += 4) {
         uint8_t* p = d + 4 * i;
         const __m128i px4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px4, alphaMask), alphaMask)) != 0xFFFF) break;
+        if (!allOpaque(px4)) break;
         const __m128 fi = _mm_set_ps(float(i + 3), float(i + 2), float(i + 1), float(i));
         const __m128 u = _mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(sh.inverse[0]), fi));
         const __m128 v = _mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(sh.inverse[1]), fi));
@@ -248,31 +179,21 @@ template <class CovF> int blendRadialFour(const Shader& sh, uint8_t* d, int x, i
             _mm_add_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v))), _mm_set1_ps(shift)),
             _mm_set1_ps(inv));
         t = _mm_min_ps(_mm_max_ps(t, zero), one); // NaN → 0, as colorAt
-        int32_t ch[4][4];
+        int32_t ch[3][4];
         for (int k = 0; k < 3; ++k)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(ch[k]),
                              _mm_cvttps_epi32(_mm_add_ps(_mm_set1_ps(sh.base255[k]),
                                                          _mm_mul_ps(_mm_set1_ps(sh.step255[k]), t))));
         const __m128 alpha = _mm_add_ps(_mm_set1_ps(sh.inner[3]), _mm_mul_ps(_mm_set1_ps(da), t));
         const __m128 c = _mm_set_ps(cov(i + 3), cov(i + 2), cov(i + 1), cov(i));
-        // alpha × coverage lies on 0…1, where toByte is v × 255 + 0.5 truncated.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ch[3]),
-                         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(alpha, c), _mm_set1_ps(255.0f)),
-                                                     _mm_set1_ps(0.5f))));
-        auto blend2 = [&](__m128i dst, int j) {
-            const __m128i src =
-                _mm_set_epi16(255, short(ch[2][j + 1]), short(ch[1][j + 1]), short(ch[0][j + 1]), 255,
-                              short(ch[2][j]), short(ch[1][j]), short(ch[0][j]));
-            const __m128i a = _mm_set_epi16(short(ch[3][j + 1]), short(ch[3][j + 1]), short(ch[3][j + 1]),
-                                            short(ch[3][j + 1]), short(ch[3][j]), short(ch[3][j]),
-                                            short(ch[3][j]), short(ch[3][j]));
-            __m128i w = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)));
-            w = _mm_add_epi16(w, c127);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(w, c1), _mm_srli_epi16(w, 8)), 8);
+        auto colours = [&](int j) { // pixels j and j + 1
+            return _mm_set_epi16(255, short(ch[2][j + 1]), short(ch[1][j + 1]), short(ch[0][j + 1]), 255,
+                                 short(ch[2][j]), short(ch[1][j]), short(ch[0][j]));
         };
-        const __m128i lo = blend2(_mm_unpacklo_epi8(px4, zeroi), 0);
-        const __m128i hi = blend2(_mm_unpackhi_epi8(px4, zeroi), 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+        // alpha × coverage lies on 0…1.
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(p),
+            blendOpaque(px4, blendTerms(colours(0), colours(2), alphaBytes(_mm_mul_ps(alpha, c)))));
     }
 #else
     (void)sh, (void)d, (void)x, (void)y, (void)n, (void)cov;
@@ -289,45 +210,22 @@ void compositeRun(PixelBuffer& target, int x, int y, int n, const Cov* cov, floa
         const float alpha = shader.inner[3] * scale;
         int i = 0;
 #if defined(__SSE2__)
-        // Four pixels at a time over opaque pixels: the same integer blend as blendPixel (and a = 255 gives
-        // the colour itself), each pixel with its own alpha.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+        // Four opaque pixels at a time, each with its own alpha.
         const __m128i src = _mm_set_epi16(255, shader.rgb[2], shader.rgb[1], shader.rgb[0], 255,
                                           shader.rgb[2], shader.rgb[1], shader.rgb[0]);
-        const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
-        auto blend2 = [&](__m128i dst, __m128i a) {
-            __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)));
-            v = _mm_add_epi16(v, c127);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-        };
         for (; i + 4 <= n; i += 4) {
             uint8_t* p = d + 4 * i;
             const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
+            if (!allOpaque(px)) break;
             const float v[4] = {alpha * float(cov[i]), alpha * float(cov[i + 1]), alpha * float(cov[i + 2]),
                                 alpha * float(cov[i + 3])};
-            // Coverage and alpha lie on 0…1 here, where toByte is v × 255 + 0.5 truncated.
-            const __m128i a32 = _mm_cvttps_epi32(
-                _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-            const __m128i a16 = _mm_packs_epi32(a32, a32);
-            const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
-            const __m128i lo = blend2(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(pairs, pairs));
-            const __m128i hi = blend2(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(pairs, pairs));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+            // Coverage and alpha lie on 0…1 here.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                             blendOpaque(px, blendTerms(src, src, alphaBytes(_mm_loadu_ps(v)))));
         }
 #endif
-        for (; i < n; ++i) {
-            const int a = toByte(alpha * float(cov[i]));
-            if (a == 255) {
-                d[4 * i] = shader.rgb[0];
-                d[4 * i + 1] = shader.rgb[1];
-                d[4 * i + 2] = shader.rgb[2];
-                d[4 * i + 3] = 255;
-            } else if (a > 0) {
-                blendPixel(d + 4 * i, shader.rgb[0], shader.rgb[1], shader.rgb[2], a);
-            }
-        }
+        for (; i < n; ++i)
+            blendPixel(d + 4 * i, shader.rgb[0], shader.rgb[1], shader.rgb[2], toByte(alpha * float(cov[i])));
         return;
     }
     const int done = blendRadialFour(shader, d, x, y, n, [&](int i) { return float(cov[i]) * scale; });
