@@ -5,16 +5,11 @@
 #include <cstring>
 
 #include "Compositor.hpp"
-#include "Fonts.hpp"
 #include "Geometry.hpp"
 #include "Path.hpp"
 #include "Rasterizer.hpp"
 #include "Stroker.hpp"
-#include "Utf8.hpp"
-
-// DejaVu Sans, compiled in by the build (generated source).
-extern const uint8_t dglDejaVuSansTtf[];
-extern const size_t dglDejaVuSansTtfRozmiar;
+#include "Text.hpp"
 
 namespace DGL {
 
@@ -52,9 +47,7 @@ struct NanoVG::Context {
         LineCap lineCap = BUTT;
         LineCap lineJoin = MITER;
         float alpha = 1.0f;
-        FontId font = 0;
-        float fontSize = 16.0f;
-        int align = ALIGN_LEFT | ALIGN_BASELINE;
+        TextStyle text;
     };
 
     std::vector<State> states;
@@ -66,7 +59,7 @@ struct NanoVG::Context {
     Rasterizer raster;
     Compositor compositor;
     Stroker stroker;
-    Fonts fonts;
+    Text text;
 
     Context() {
         states.reserve(kMaxStates);
@@ -83,45 +76,6 @@ struct NanoVG::Context {
 
     void fillPath();
     void strokePath();
-
-    // Text.
-    bool textReady(float& fontScale) {
-        const State& s = state();
-        fontScale = averageScale(s.xform);
-        return fonts.valid(s.font) && s.fontSize > 0.0f && std::isfinite(s.fontSize) && fontScale > 0.0f &&
-               std::isfinite(fontScale);
-    }
-    float verticalOffset(const State& s) const {
-        float asc, desc;
-        fonts.verticalMetrics(s.font, s.fontSize, &asc, &desc, nullptr);
-        if (s.align & ALIGN_TOP) return asc;
-        if (s.align & ALIGN_MIDDLE) return (asc + desc) * 0.5f;
-        if (s.align & ALIGN_BOTTOM) return desc;
-        return 0.0f;
-    }
-    // Lays out [string, end) at device size `size` from pen 0; calls glyph(glyph, pen) for each and
-    // returns the advance in device pixels.
-    template <class F> float layout(const char* string, const char* end, float size, F&& glyph) {
-        const int font = state().font;
-        float pen = 0.0f;
-        int previous = -1;
-        for (const char* s = string; s < end;) {
-            uint32_t cp;
-            s = decodeUtf8(s, end, cp);
-            const int g = fonts.glyphIndex(font, cp);
-            if (previous >= 0) pen += fonts.kerning(font, previous, g, size);
-            glyph(g, pen);
-            pen += fonts.advance(font, g, size);
-            previous = g;
-        }
-        return pen;
-    }
-    float alignedX(float x, float widthUser) const {
-        const int align = states.back().align;
-        if (align & ALIGN_RIGHT) return x - widthUser;
-        if (align & ALIGN_CENTER) return x - widthUser * 0.5f;
-        return x;
-    }
 };
 
 void NanoVG::Context::fillPath() {
@@ -407,118 +361,52 @@ void NanoVG::stroke() {
 
 NanoVG::FontId NanoVG::createFontFromMemory(const char* name, const uint8_t* data, uint32_t dataSize,
                                             bool freeData) {
-    return ctx_->fonts.add(name, data, dataSize, freeData);
+    return ctx_->text.fonts().add(name, data, dataSize, freeData);
 }
 
 NanoVG::FontId NanoVG::findFont(const char* name) const {
-    return ctx_->fonts.find(name);
+    return ctx_->text.fonts().find(name);
 }
 
 void NanoVG::fontFaceId(FontId font) {
-    ctx_->state().font = font;
+    ctx_->state().text.font = font;
 }
 
 void NanoVG::fontFace(const char* name) {
-    ctx_->state().font = ctx_->fonts.find(name);
+    ctx_->state().text.font = ctx_->text.fonts().find(name);
 }
 
 void NanoVG::fontSize(float size) {
-    ctx_->state().fontSize = size;
+    ctx_->state().text.size = size;
 }
 
 void NanoVG::textAlign(int align) {
-    ctx_->state().align = align;
+    ctx_->state().text.align = align;
 }
 
 float NanoVG::text(float x, float y, const char* string, const char* end) {
     Context& c = *ctx_;
-    float fontScale;
-    if (string == nullptr || !c.textReady(fontScale)) return x;
-    if (end == nullptr) end = string + std::strlen(string);
     const Context::State& s = c.state();
-    // Glyphs follow the transform: under one without rotation or shear each axis keeps its own scale (a
-    // squeezed frame squeezes its text); otherwise both take the average scale and only the origin turns.
-    const float* xf = s.xform;
-    float scaleX = fontScale, scaleY = fontScale;
-    if (xf[1] == 0.0f && xf[2] == 0.0f && std::fabs(xf[0]) > 1e-6f) {
-        scaleX = std::fabs(xf[0]);
-        scaleY = std::fabs(xf[3]);
-    }
-    const float size = s.fontSize * scaleX; // device pixels along the line
-    const float width = c.layout(string, end, size, [](int, float) {}) / scaleX;
-    const float ux = c.alignedX(x, width);
-    const Pt origin = c.device(ux, y + c.verticalOffset(s));
+    Compositor* out = nullptr;
     if (c.target != nullptr) {
         c.compositor.begin(*c.target, s.fill, s.alpha);
-        PixelBuffer& t = *c.target;
-        const int baseline = int(std::floor(origin.y + 0.5f));
-        const float sizeY = s.fontSize * scaleY;
-        c.layout(string, end, size, [&](int glyph, float pen) {
-            const float gx = origin.x + pen;
-            int ix = int(std::floor(gx));
-            int sub = int(std::floor((gx - float(ix)) * 4.0f + 0.5f));
-            if (sub == 4) {
-                ++ix;
-                sub = 0;
-            }
-            const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, sizeY, sub);
-            if (g.coverage == nullptr) return;
-            const int x0 = ix + g.x0, y0 = baseline + g.y0;
-            const int cx0 = std::max(x0, 0), cx1 = std::min(x0 + g.width, int(t.width));
-            if (cx0 >= cx1) return;
-            for (int row = std::max(y0, 0); row < std::min(y0 + g.height, int(t.height)); ++row) {
-                const uint8_t* m = g.coverage + size_t(row - y0) * size_t(g.width) + size_t(cx0 - x0);
-                c.compositor.mask(cx0, row, cx1 - cx0, m);
-            }
-        });
+        out = &c.compositor;
     }
-    return ux + width;
+    return c.text.draw(s.text, s.xform, x, y, string, end, out);
 }
 
 float NanoVG::textBounds(float x, float y, const char* string, const char* end, float bounds[4]) {
-    Context& c = *ctx_;
-    float fontScale;
-    if (string == nullptr || !c.textReady(fontScale)) {
-        if (bounds) bounds[0] = bounds[1] = bounds[2] = bounds[3] = 0.0f;
-        return 0.0f;
-    }
-    if (end == nullptr) end = string + std::strlen(string);
-    const Context::State& s = c.state();
-    const float size = s.fontSize * fontScale;
-    float minx = 0.0f, maxx = 0.0f;
-    const float width = c.layout(string, end, size, [&](int glyph, float pen) {
-        const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, size, 0);
-        if (g.width <= 0 || g.height <= 0) return;
-        minx = std::min(minx, pen + float(g.x0));
-        maxx = std::max(maxx, pen + float(g.x0 + g.width));
-    }) / fontScale;
-    if (bounds) {
-        const float ux = c.alignedX(x, width);
-        float asc, lineh;
-        c.fonts.verticalMetrics(s.font, s.fontSize, &asc, nullptr, &lineh);
-        bounds[0] = ux + minx / fontScale;
-        bounds[2] = ux + maxx / fontScale;
-        bounds[1] = y + c.verticalOffset(s) - asc;
-        bounds[3] = bounds[1] + lineh;
-    }
-    return width;
+    const Context::State& s = ctx_->state();
+    return ctx_->text.bounds(s.text, s.xform, x, y, string, end, bounds);
 }
 
 void NanoVG::textMetrics(float* ascender, float* descender, float* lineh) {
-    float fontScale;
-    if (!ctx_->textReady(fontScale)) {
-        if (ascender) *ascender = 0.0f;
-        if (descender) *descender = 0.0f;
-        if (lineh) *lineh = 0.0f;
-        return;
-    }
-    ctx_->fonts.verticalMetrics(ctx_->state().font, ctx_->state().fontSize, ascender, descender, lineh);
+    const Context::State& s = ctx_->state();
+    ctx_->text.metrics(s.text, s.xform, ascender, descender, lineh);
 }
 
 bool NanoVG::loadSharedResources() {
-    if (ctx_->fonts.find(NANOVG_DEJAVU_SANS_TTF) >= 0) return true;
-    return ctx_->fonts.add(NANOVG_DEJAVU_SANS_TTF, dglDejaVuSansTtf, uint32_t(dglDejaVuSansTtfRozmiar),
-                           false) >= 0;
+    return ctx_->text.loadBuiltInFont();
 }
 
 } // namespace DGL
