@@ -10,7 +10,8 @@ namespace DGL {
 
 void Shader::blendAt(uint8_t* d, float t, float coverage) const {
     uint8_t rgb[3];
-    blendPixel(d, rgb[0], rgb[1], rgb[2], toByte(colorAt(t, rgb) * coverage));
+    const int a = toByte(colorAt(t, rgb) * coverage); // before rgb is read
+    blendPixel(d, rgb[0], rgb[1], rgb[2], a);
 }
 
 void Shader::prepare(const Paint& p, float globalAlpha) {
