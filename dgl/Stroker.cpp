@@ -105,18 +105,23 @@ void Stroker::strokeSubPath(const Pt* p, size_t n, bool closed, float h, Rasteri
         len = std::sqrt(dx * dx + dy * dy);
         return Pt{dx / len, dy / len};
     };
-    left_.clear();
-    right_.clear();
-    if (closed) {
-        float lprev;
-        Pt dprev = direction(n - 1, lprev);
-        for (size_t i = 0; i < n; ++i) {
+    // The joins at points [first, last), each between the segment before it (direction dprev, length lprev)
+    // and the one from it; leaves dprev and lprev at the last segment.
+    auto joins = [&](size_t first, size_t last, Pt& dprev, float& lprev) {
+        for (size_t i = first; i < last; ++i) {
             float l;
             const Pt d = direction(i, l);
             addJoin(p[i], dprev, lprev, d, l, h);
             dprev = d;
             lprev = l;
         }
+    };
+    left_.clear();
+    right_.clear();
+    if (closed) {
+        float lprev;
+        Pt dprev = direction(n - 1, lprev);
+        joins(0, n, dprev, lprev);
         addPolygon(raster, left_.data(), left_.size(), false);
         addPolygon(raster, right_.data(), right_.size(), true);
         return;
@@ -130,13 +135,7 @@ void Stroker::strokeSubPath(const Pt* p, size_t n, bool closed, float h, Rasteri
     right_.push_back({p[0].x - n0.x * h - d0.x * back, p[0].y - n0.y * h - d0.y * back});
     float lprev = l0;
     Pt dprev = d0;
-    for (size_t i = 1; i < segments; ++i) {
-        float l;
-        const Pt d = direction(i, l);
-        addJoin(p[i], dprev, lprev, d, l, h);
-        dprev = d;
-        lprev = l;
-    }
+    joins(1, segments, dprev, lprev);
     const Pt& pe = p[n - 1];
     const Pt ne{dprev.y, -dprev.x};
     left_.push_back({pe.x + ne.x * h + dprev.x * back, pe.y + ne.y * h + dprev.y * back});
