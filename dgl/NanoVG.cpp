@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "Fonts.hpp"
+#include "Compositor.hpp"
+#include "Geometry.hpp"
+#include "Path.hpp"
 #include "Rasterizer.hpp"
-#include "Utf8.hpp"
-
-// DejaVu Sans, compiled in by the build (generated source).
-extern const uint8_t dglDejaVuSansTtf[];
-extern const size_t dglDejaVuSansTtfRozmiar;
+#include "Stroker.hpp"
+#include "Text.hpp"
 
 namespace DGL {
 
@@ -27,76 +26,13 @@ void PixelBuffer::resize(uint32_t w, uint32_t h) {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kCurveTolerance = 0.01f; // device pixels: Bézier curves
-constexpr float kArcTolerance =
-    0.0025f; // device pixels: arcs, circles, ellipses, corners, round joins and caps
-constexpr float kCoordinateLimit = 1e6f; // device coordinates are clamped to ±this
-constexpr float kStrokeDistance = 0.01f; // stroke points closer than this (device pixels) merge
 constexpr int kMaxStates = 32;
-constexpr int kMaxCurveSegments = 4096;
-
-struct Pt {
-    float x, y;
-};
-
-struct SubPath {
-    size_t first = 0, count = 0;
-    bool closed = false;
-    NanoVG::Winding winding = NanoVG::CCW;
-};
-
-// Affine transforms as [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
-void transformMultiply(float* t, const float* s) { // t = t then s
-    const float t0 = t[0] * s[0] + t[1] * s[2];
-    const float t2 = t[2] * s[0] + t[3] * s[2];
-    const float t4 = t[4] * s[0] + t[5] * s[2] + s[4];
-    t[1] = t[0] * s[1] + t[1] * s[3];
-    t[3] = t[2] * s[1] + t[3] * s[3];
-    t[5] = t[4] * s[1] + t[5] * s[3] + s[5];
-    t[0] = t0;
-    t[2] = t2;
-    t[4] = t4;
-}
-
-void transformPremultiply(float* t, const float* s) { // t = s then t
-    float s2[6];
-    std::memcpy(s2, s, sizeof s2);
-    transformMultiply(s2, t);
-    std::memcpy(t, s2, sizeof s2);
-}
-
-float averageScale(const float* t) {
-    const float sx = std::sqrt(t[0] * t[0] + t[2] * t[2]);
-    const float sy = std::sqrt(t[1] * t[1] + t[3] * t[3]);
-    return (sx + sy) * 0.5f;
-}
-
-float maxScale(const float* t) {
-    return std::max(std::sqrt(t[0] * t[0] + t[1] * t[1]), std::sqrt(t[2] * t[2] + t[3] * t[3]));
-}
 
 Paint colorPaint(const Color& c) {
     Paint p;
     p.innerColor = c;
     p.outerColor = c;
     return p;
-}
-
-// Number of equal steps of a circle arc of radius `r` (device pixels) spanning `angle` radians so that no
-// chord is more than `tolerance` away from the arc.
-int arcSteps(float r, float angle, float tolerance) {
-    angle = std::fabs(angle);
-    if (!(r > tolerance) || !(angle > 0.0f)) return 1;
-    const float step = 2.0f * std::acos(1.0f - tolerance / r);
-    const float n = std::ceil(angle / step);
-    return n >= float(kMaxCurveSegments) ? kMaxCurveSegments : std::max(1, int(n));
-}
-
-// Radius factor for the inner points of an arc flattened in steps of `step` radians: chords through points
-// at this distance cut off as much of the arc as they add, so the polygon keeps the arc's area.
-float areaKeepingScale(float step) {
-    return step > 1e-4f && step < kPi ? std::sqrt(step / std::sin(step)) : 1.0f;
 }
 
 } // namespace
@@ -111,23 +47,19 @@ struct NanoVG::Context {
         LineCap lineCap = BUTT;
         LineCap lineJoin = MITER;
         float alpha = 1.0f;
-        FontId font = 0;
-        float fontSize = 16.0f;
-        int align = ALIGN_LEFT | ALIGN_BASELINE;
+        TextStyle text;
     };
 
     std::vector<State> states;
     PixelBuffer* target = nullptr;
 
-    // Current path, already in device pixels.
-    std::vector<Pt> points;
-    std::vector<SubPath> paths;
+    Path path; // the current path, already in device pixels
     size_t commands = 0;
 
     Rasterizer raster;
-    Shader shader;
-    std::vector<Pt> strokePoints, left, right;
-    Fonts fonts;
+    Compositor compositor;
+    Stroker stroker;
+    Text text;
 
     Context() {
         states.reserve(kMaxStates);
@@ -135,299 +67,40 @@ struct NanoVG::Context {
     }
     State& state() { return states.back(); }
 
-    Pt device(float x, float y) const {
-        const float* t = states.back().xform;
-        Pt p{t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]};
-        // NaN becomes 0 (the path stays drawable and bounded); huge values are clamped.
-        p.x = p.x == p.x ? std::clamp(p.x, -kCoordinateLimit, kCoordinateLimit) : 0.0f;
-        p.y = p.y == p.y ? std::clamp(p.y, -kCoordinateLimit, kCoordinateLimit) : 0.0f;
-        return p;
-    }
-    void addPoint(Pt p) {
-        if (paths.empty()) return;
-        points.push_back(p);
-        ++paths.back().count;
-    }
-    bool hasCurrentPoint() const { return !paths.empty() && paths.back().count > 0; }
-
-    void moveTo(float x, float y) {
-        SubPath s;
-        s.first = points.size();
-        paths.push_back(s);
-        addPoint(device(x, y));
-    }
-    void lineTo(float x, float y) { addPoint(device(x, y)); }
-
-    // Points of the ellipse (cx + rx cos a, cy + ry sin a) for a from a0 (exclusive) to a1 (inclusive), in
-    // user coordinates. Inner points lie slightly outside the curve so that each chord cuts off as much as
-    // it adds: the polygon keeps the curve's area.
+    Pt device(float x, float y) const { return devicePoint(states.back().xform, x, y); }
+    void moveTo(float x, float y) { path.moveTo(device(x, y)); }
+    void lineTo(float x, float y) { path.addPoint(device(x, y)); }
     void ellipseArc(float cx, float cy, float rx, float ry, float a0, float a1) {
-        const float* t = state().xform;
-        const float r = std::max(std::fabs(rx), std::fabs(ry)) * maxScale(t);
-        const int n = arcSteps(r, a1 - a0, kArcTolerance);
-        const float step = (a1 - a0) / float(n);
-        const double bulge = areaKeepingScale(std::fabs(step));
-        // The unit vector turned by `step` at each point (in double: no drift over the few thousand steps
-        // at most); the last point is computed directly.
-        const double cs = std::cos(double(step)), sn = std::sin(double(step));
-        double c = std::cos(double(a0)), s = std::sin(double(a0));
-        for (int i = 1; i < n; ++i) {
-            const double c2 = c * cs - s * sn;
-            s = s * cs + c * sn;
-            c = c2;
-            addPoint(device(cx + float(rx * bulge * c), cy + float(ry * bulge * s)));
-        }
-        addPoint(device(cx + rx * std::cos(a1), cy + ry * std::sin(a1)));
-    }
-
-    void cubic(Pt p0, Pt p1, Pt p2, Pt p3) {
-        // |B''| ≤ 6 max|second differences|; n chords keep within |B''| / (8 n²) of the curve.
-        const float ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
-        const float bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
-        const float dd = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
-        const float nf = std::ceil(std::sqrt(0.75f * dd / kCurveTolerance));
-        const int n = nf >= float(kMaxCurveSegments) ? kMaxCurveSegments : std::max(1, int(nf));
-        for (int i = 1; i <= n; ++i) {
-            if (i == n) {
-                addPoint(p3);
-                break;
-            }
-            const float u = float(i) / float(n), v = 1.0f - u;
-            const float w0 = v * v * v, w1 = 3 * v * v * u, w2 = 3 * v * u * u, w3 = u * u * u;
-            addPoint({w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x,
-                      w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
-        }
+        path.addEllipseArc(state().xform, cx, cy, rx, ry, a0, a1);
     }
 
     void fillPath();
     void strokePath();
-    void strokeSubPath(const Pt* p, size_t n, bool closed, float halfWidth);
-    void addPolygon(const Pt* p, size_t n, bool reversed);
-    void addJoin(const Pt& p, const Pt& da, float la, const Pt& db, float lb, float h);
-    void addRoundPoints(std::vector<Pt>& out, const Pt& c, const Pt& u, const Pt& v, float h);
-
-    // Text.
-    bool textReady(float& fontScale) {
-        const State& s = state();
-        fontScale = averageScale(s.xform);
-        return fonts.valid(s.font) && s.fontSize > 0.0f && std::isfinite(s.fontSize) && fontScale > 0.0f &&
-               std::isfinite(fontScale);
-    }
-    float verticalOffset(const State& s) const {
-        float asc, desc;
-        fonts.verticalMetrics(s.font, s.fontSize, &asc, &desc, nullptr);
-        if (s.align & ALIGN_TOP) return asc;
-        if (s.align & ALIGN_MIDDLE) return (asc + desc) * 0.5f;
-        if (s.align & ALIGN_BOTTOM) return desc;
-        return 0.0f;
-    }
-    // Lays out [string, end) at device size `size` from pen 0; calls glyph(glyph, pen) for each and
-    // returns the advance in device pixels.
-    template <class F> float layout(const char* string, const char* end, float size, F&& glyph) {
-        const int font = state().font;
-        float pen = 0.0f;
-        int previous = -1;
-        for (const char* s = string; s < end;) {
-            uint32_t cp;
-            s = decodeUtf8(s, end, cp);
-            const int g = fonts.glyphIndex(font, cp);
-            if (previous >= 0) pen += fonts.kerning(font, previous, g, size);
-            glyph(g, pen);
-            pen += fonts.advance(font, g, size);
-            previous = g;
-        }
-        return pen;
-    }
-    float alignedX(float x, float widthUser) const {
-        const int align = states.back().align;
-        if (align & ALIGN_RIGHT) return x - widthUser;
-        if (align & ALIGN_CENTER) return x - widthUser * 0.5f;
-        return x;
-    }
 };
 
-void NanoVG::Context::addPolygon(const Pt* p, size_t n, bool reversed) {
-    if (n < 2) return;
-    for (size_t i = 0; i < n; ++i) {
-        const Pt& a = p[i];
-        const Pt& b = p[i + 1 == n ? 0 : i + 1];
-        if (reversed)
-            raster.addEdge(b.x, b.y, a.x, a.y);
-        else
-            raster.addEdge(a.x, a.y, b.x, b.y);
-    }
-}
-
 void NanoVG::Context::fillPath() {
-    if (target == nullptr || paths.empty()) return;
-    shader.prepare(state().fill, state().alpha);
+    if (target == nullptr || path.empty()) return;
+    compositor.begin(*target, state().fill, state().alpha);
     raster.begin(int(target->width), int(target->height));
-    for (const SubPath& s : paths) {
-        if (s.count < 3) continue;
-        const Pt* p = points.data() + s.first;
-        double area = 0.0;
-        for (size_t i = 0; i < s.count; ++i) {
-            const Pt& a = p[i];
-            const Pt& b = p[i + 1 == s.count ? 0 : i + 1];
-            area += double(a.x) * b.y - double(b.x) * a.y;
-        }
-        // Solid shapes turn one way and holes the other, whatever way they were drawn.
-        const bool reversed = s.winding == CCW ? area < 0.0 : area > 0.0;
-        addPolygon(p, s.count, reversed);
-    }
-    raster.render(*target, shader);
-}
-
-// Points of a round join or cap around `c`, from direction u to direction v (unit vectors) by the shorter
-// way, radius h, excluding both ends.
-void NanoVG::Context::addRoundPoints(std::vector<Pt>& out, const Pt& c, const Pt& u, const Pt& v, float h) {
-    const float a0 = std::atan2(u.y, u.x);
-    float da = std::atan2(v.y, v.x) - a0;
-    if (da > kPi) da -= 2 * kPi;
-    if (da < -kPi) da += 2 * kPi;
-    const int n = arcSteps(h, da, kArcTolerance);
-    const float r = h * areaKeepingScale(std::fabs(da) / float(n));
-    for (int i = 1; i < n; ++i) {
-        const float a = a0 + da * float(i) / float(n);
-        out.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-    }
-}
-
-// The join at `p` between a segment of direction da (length la) and one of direction db (length lb): the
-// outer side gets the join's shape, the inner side the crossing of both offset lines, or a detour through
-// `p` when the segments are too short for that (the outline then overlaps itself, which the non-zero rule
-// covers once).
-void NanoVG::Context::addJoin(const Pt& p, const Pt& da, float la, const Pt& db, float lb, float h) {
-    const Pt na{da.y, -da.x}, nb{db.y, -db.x};
-    const float turn = db.x * na.x + db.y * na.y; // > 0: turning towards the +normal (left) side
-    const float dot = da.x * db.x + da.y * db.y;
-    const Pt dm{(na.x + nb.x) * 0.5f, (na.y + nb.y) * 0.5f};
-    const float dmr2 = dm.x * dm.x + dm.y * dm.y;
-    if (std::fabs(turn) < 1e-6f && dot > 0.0f) {
-        left.push_back({p.x + na.x * h, p.y + na.y * h});
-        right.push_back({p.x - na.x * h, p.y - na.y * h});
-        return;
-    }
-    const float so = turn > 0.0f ? -1.0f : 1.0f; // side of the outer edge
-    std::vector<Pt>& outer = so > 0.0f ? left : right;
-    std::vector<Pt>& inner = so > 0.0f ? right : left;
-    const Pt ua{na.x * so, na.y * so}, ub{nb.x * so, nb.y * so};
-    const Pt oa{p.x + ua.x * h, p.y + ua.y * h}, ob{p.x + ub.x * h, p.y + ub.y * h};
-    const State& s = state();
-    if (s.lineJoin == ROUND) {
-        outer.push_back(oa);
-        addRoundPoints(outer, p, ua, ub, h);
-        outer.push_back(ob);
-    } else if (s.lineJoin != BEVEL && dmr2 > 1e-6f && dmr2 * s.miterLimit * s.miterLimit >= 1.0f) {
-        outer.push_back({p.x + dm.x * so * h / dmr2, p.y + dm.y * so * h / dmr2});
-    } else {
-        outer.push_back(oa);
-        outer.push_back(ob);
-    }
-    const float shortest = 0.5f * std::min(la, lb);
-    if (dmr2 > 1e-6f && h * h * (1.0f / dmr2 - 1.0f) <= shortest * shortest) {
-        inner.push_back({p.x - dm.x * so * h / dmr2, p.y - dm.y * so * h / dmr2});
-    } else {
-        inner.push_back({p.x - ua.x * h, p.y - ua.y * h});
-        inner.push_back(p);
-        inner.push_back({p.x - ub.x * h, p.y - ub.y * h});
-    }
-}
-
-void NanoVG::Context::strokeSubPath(const Pt* p, size_t n, bool closed, float h) {
-    const size_t segments = closed ? n : n - 1;
-    auto direction = [&](size_t i, float& len) {
-        const Pt& a = p[i];
-        const Pt& b = p[i + 1 == n ? 0 : i + 1];
-        const float dx = b.x - a.x, dy = b.y - a.y;
-        len = std::sqrt(dx * dx + dy * dy);
-        return Pt{dx / len, dy / len};
-    };
-    left.clear();
-    right.clear();
-    if (closed) {
-        float lprev;
-        Pt dprev = direction(n - 1, lprev);
-        for (size_t i = 0; i < n; ++i) {
-            float l;
-            const Pt d = direction(i, l);
-            addJoin(p[i], dprev, lprev, d, l, h);
-            dprev = d;
-            lprev = l;
-        }
-        addPolygon(left.data(), left.size(), false);
-        addPolygon(right.data(), right.size(), true);
-        return;
-    }
-    float l0;
-    const Pt d0 = direction(0, l0);
-    const Pt n0{d0.y, -d0.x};
-    const LineCap cap = state().lineCap;
-    const float back = cap == SQUARE ? h : 0.0f;
-    left.push_back({p[0].x + n0.x * h - d0.x * back, p[0].y + n0.y * h - d0.y * back});
-    right.push_back({p[0].x - n0.x * h - d0.x * back, p[0].y - n0.y * h - d0.y * back});
-    float lprev = l0;
-    Pt dprev = d0;
-    for (size_t i = 1; i < segments; ++i) {
-        float l;
-        const Pt d = direction(i, l);
-        addJoin(p[i], dprev, lprev, d, l, h);
-        dprev = d;
-        lprev = l;
-    }
-    const Pt& pe = p[n - 1];
-    const Pt ne{dprev.y, -dprev.x};
-    left.push_back({pe.x + ne.x * h + dprev.x * back, pe.y + ne.y * h + dprev.y * back});
-    right.push_back({pe.x - ne.x * h + dprev.x * back, pe.y - ne.y * h + dprev.y * back});
-    // One outline: the left side forwards, the end cap, the right side backwards, the start cap. A round
-    // cap is the half turn from one side through the segment's direction to the other.
-    auto halfTurn = [&](const Pt& c, const Pt& from, const Pt& through) {
-        const int steps = arcSteps(h, kPi, kArcTolerance);
-        const float r = h * areaKeepingScale(kPi / float(steps));
-        for (int i = 1; i < steps; ++i) {
-            const float a = kPi * float(i) / float(steps);
-            const float cs = std::cos(a), sn = std::sin(a);
-            left.push_back(
-                {c.x + r * (from.x * cs + through.x * sn), c.y + r * (from.y * cs + through.y * sn)});
-        }
-    };
-    if (cap == ROUND) halfTurn(pe, ne, dprev);
-    for (size_t i = right.size(); i-- > 0;)
-        left.push_back(right[i]);
-    if (cap == ROUND) halfTurn(p[0], {-n0.x, -n0.y}, {-d0.x, -d0.y});
-    addPolygon(left.data(), left.size(), false);
+    addFillOutline(path, raster);
+    raster.render(compositor);
 }
 
 void NanoVG::Context::strokePath() {
-    if (target == nullptr || paths.empty()) return;
+    if (target == nullptr || path.empty()) return;
     const State& s = state();
     const float width = s.strokeWidth * averageScale(s.xform);
     if (!(width > 1e-4f) || !std::isfinite(width)) return;
     const float h = std::min(width, 2.0f * kCoordinateLimit) * 0.5f;
-    shader.prepare(s.stroke, s.alpha);
+    compositor.begin(*target, s.stroke, s.alpha);
     raster.begin(int(target->width), int(target->height));
-    for (const SubPath& sp : paths) {
-        // Drop points that repeat the previous one (and the closing repeat of the first).
-        strokePoints.clear();
-        const Pt* p = points.data() + sp.first;
-        for (size_t i = 0; i < sp.count; ++i) {
-            if (!strokePoints.empty()) {
-                const Pt& q = strokePoints.back();
-                const float dx = p[i].x - q.x, dy = p[i].y - q.y;
-                if (dx * dx + dy * dy <= kStrokeDistance * kStrokeDistance) continue;
-            }
-            strokePoints.push_back(p[i]);
-        }
-        if (sp.closed && strokePoints.size() > 1) {
-            const Pt& a = strokePoints.front();
-            const Pt& b = strokePoints.back();
-            const float dx = a.x - b.x, dy = a.y - b.y;
-            if (dx * dx + dy * dy <= kStrokeDistance * kStrokeDistance) strokePoints.pop_back();
-        }
-        if (strokePoints.size() < 2) continue;
-        strokeSubPath(strokePoints.data(), strokePoints.size(), sp.closed && strokePoints.size() > 2, h);
-    }
-    raster.render(*target, shader);
+    StrokeStyle style;
+    style.halfWidth = h;
+    style.miterLimit = s.miterLimit;
+    style.cap = s.lineCap;
+    style.join = s.lineJoin;
+    stroker.stroke(path, style, raster);
+    raster.render(compositor);
 }
 
 NanoVG::NanoVG() : ctx_(new Context) {}
@@ -570,8 +243,7 @@ Paint NanoVG::boxGradient(float x, float y, float w, float h, float r, float f, 
 }
 
 void NanoVG::beginPath() {
-    ctx_->points.clear();
-    ctx_->paths.clear();
+    ctx_->path.clear();
     ctx_->commands = 0;
 }
 
@@ -587,17 +259,19 @@ void NanoVG::lineTo(float x, float y) {
 
 void NanoVG::bezierTo(float c1x, float c1y, float c2x, float c2y, float x, float y) {
     ++ctx_->commands;
-    if (!ctx_->hasCurrentPoint()) return;
-    ctx_->cubic(ctx_->points.back(), ctx_->device(c1x, c1y), ctx_->device(c2x, c2y), ctx_->device(x, y));
+    Path& path = ctx_->path;
+    if (!path.hasCurrentPoint()) return;
+    path.addCubic(path.currentPoint(), ctx_->device(c1x, c1y), ctx_->device(c2x, c2y), ctx_->device(x, y));
 }
 
 void NanoVG::quadTo(float cx, float cy, float x, float y) {
     ++ctx_->commands;
-    if (!ctx_->hasCurrentPoint()) return;
-    const Pt p0 = ctx_->points.back(), c = ctx_->device(cx, cy), p3 = ctx_->device(x, y);
+    Path& path = ctx_->path;
+    if (!path.hasCurrentPoint()) return;
+    const Pt p0 = path.currentPoint(), c = ctx_->device(cx, cy), p3 = ctx_->device(x, y);
     const Pt p1{p0.x + 2.0f / 3.0f * (c.x - p0.x), p0.y + 2.0f / 3.0f * (c.y - p0.y)};
     const Pt p2{p3.x + 2.0f / 3.0f * (c.x - p3.x), p3.y + 2.0f / 3.0f * (c.y - p3.y)};
-    ctx_->cubic(p0, p1, p2, p3);
+    path.addCubic(p0, p1, p2, p3);
 }
 
 void NanoVG::arc(float cx, float cy, float r, float a0, float a1, Winding dir) {
@@ -622,7 +296,7 @@ void NanoVG::arc(float cx, float cy, float r, float a0, float a1, Winding dir) {
     }
     const float sx = cx + r * std::cos(a0), sy = cy + r * std::sin(a0);
     // The arc continues the current subpath with a line to its start, or starts a new one.
-    if (ctx_->commands > 0 && !ctx_->paths.empty())
+    if (ctx_->commands > 0 && !ctx_->path.empty())
         ctx_->lineTo(sx, sy);
     else
         ctx_->moveTo(sx, sy);
@@ -632,12 +306,12 @@ void NanoVG::arc(float cx, float cy, float r, float a0, float a1, Winding dir) {
 
 void NanoVG::closePath() {
     ++ctx_->commands;
-    if (!ctx_->paths.empty()) ctx_->paths.back().closed = true;
+    ctx_->path.close();
 }
 
 void NanoVG::pathWinding(Winding dir) {
     ++ctx_->commands;
-    if (!ctx_->paths.empty()) ctx_->paths.back().winding = dir;
+    ctx_->path.setWinding(dir);
 }
 
 void NanoVG::rect(float x, float y, float w, float h) {
@@ -687,118 +361,52 @@ void NanoVG::stroke() {
 
 NanoVG::FontId NanoVG::createFontFromMemory(const char* name, const uint8_t* data, uint32_t dataSize,
                                             bool freeData) {
-    return ctx_->fonts.add(name, data, dataSize, freeData);
+    return ctx_->text.fonts().add(name, data, dataSize, freeData);
 }
 
 NanoVG::FontId NanoVG::findFont(const char* name) const {
-    return ctx_->fonts.find(name);
+    return ctx_->text.fonts().find(name);
 }
 
 void NanoVG::fontFaceId(FontId font) {
-    ctx_->state().font = font;
+    ctx_->state().text.font = font;
 }
 
 void NanoVG::fontFace(const char* name) {
-    ctx_->state().font = ctx_->fonts.find(name);
+    ctx_->state().text.font = ctx_->text.fonts().find(name);
 }
 
 void NanoVG::fontSize(float size) {
-    ctx_->state().fontSize = size;
+    ctx_->state().text.size = size;
 }
 
 void NanoVG::textAlign(int align) {
-    ctx_->state().align = align;
+    ctx_->state().text.align = align;
 }
 
 float NanoVG::text(float x, float y, const char* string, const char* end) {
     Context& c = *ctx_;
-    float fontScale;
-    if (string == nullptr || !c.textReady(fontScale)) return x;
-    if (end == nullptr) end = string + std::strlen(string);
     const Context::State& s = c.state();
-    // Glyphs follow the transform: under one without rotation or shear each axis keeps its own scale (a
-    // squeezed frame squeezes its text); otherwise both take the average scale and only the origin turns.
-    const float* xf = s.xform;
-    float scaleX = fontScale, scaleY = fontScale;
-    if (xf[1] == 0.0f && xf[2] == 0.0f && std::fabs(xf[0]) > 1e-6f) {
-        scaleX = std::fabs(xf[0]);
-        scaleY = std::fabs(xf[3]);
-    }
-    const float size = s.fontSize * scaleX; // device pixels along the line
-    const float width = c.layout(string, end, size, [](int, float) {}) / scaleX;
-    const float ux = c.alignedX(x, width);
-    const Pt origin = c.device(ux, y + c.verticalOffset(s));
+    Compositor* out = nullptr;
     if (c.target != nullptr) {
-        c.shader.prepare(s.fill, s.alpha);
-        PixelBuffer& t = *c.target;
-        const int baseline = int(std::floor(origin.y + 0.5f));
-        const float sizeY = s.fontSize * scaleY;
-        c.layout(string, end, size, [&](int glyph, float pen) {
-            const float gx = origin.x + pen;
-            int ix = int(std::floor(gx));
-            int sub = int(std::floor((gx - float(ix)) * 4.0f + 0.5f));
-            if (sub == 4) {
-                ++ix;
-                sub = 0;
-            }
-            const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, sizeY, sub);
-            if (g.coverage == nullptr) return;
-            const int x0 = ix + g.x0, y0 = baseline + g.y0;
-            const int cx0 = std::max(x0, 0), cx1 = std::min(x0 + g.width, int(t.width));
-            if (cx0 >= cx1) return;
-            for (int row = std::max(y0, 0); row < std::min(y0 + g.height, int(t.height)); ++row) {
-                const uint8_t* m = g.coverage + size_t(row - y0) * size_t(g.width) + size_t(cx0 - x0);
-                compositeMask(t, cx0, row, cx1 - cx0, m, c.shader);
-            }
-        });
+        c.compositor.begin(*c.target, s.fill, s.alpha);
+        out = &c.compositor;
     }
-    return ux + width;
+    return c.text.draw(s.text, s.xform, x, y, string, end, out);
 }
 
 float NanoVG::textBounds(float x, float y, const char* string, const char* end, float bounds[4]) {
-    Context& c = *ctx_;
-    float fontScale;
-    if (string == nullptr || !c.textReady(fontScale)) {
-        if (bounds) bounds[0] = bounds[1] = bounds[2] = bounds[3] = 0.0f;
-        return 0.0f;
-    }
-    if (end == nullptr) end = string + std::strlen(string);
-    const Context::State& s = c.state();
-    const float size = s.fontSize * fontScale;
-    float minx = 0.0f, maxx = 0.0f;
-    const float width = c.layout(string, end, size, [&](int glyph, float pen) {
-        const Fonts::Glyph g = c.fonts.glyph(s.font, glyph, size, size, 0);
-        if (g.width <= 0 || g.height <= 0) return;
-        minx = std::min(minx, pen + float(g.x0));
-        maxx = std::max(maxx, pen + float(g.x0 + g.width));
-    }) / fontScale;
-    if (bounds) {
-        const float ux = c.alignedX(x, width);
-        float asc, lineh;
-        c.fonts.verticalMetrics(s.font, s.fontSize, &asc, nullptr, &lineh);
-        bounds[0] = ux + minx / fontScale;
-        bounds[2] = ux + maxx / fontScale;
-        bounds[1] = y + c.verticalOffset(s) - asc;
-        bounds[3] = bounds[1] + lineh;
-    }
-    return width;
+    const Context::State& s = ctx_->state();
+    return ctx_->text.bounds(s.text, s.xform, x, y, string, end, bounds);
 }
 
 void NanoVG::textMetrics(float* ascender, float* descender, float* lineh) {
-    float fontScale;
-    if (!ctx_->textReady(fontScale)) {
-        if (ascender) *ascender = 0.0f;
-        if (descender) *descender = 0.0f;
-        if (lineh) *lineh = 0.0f;
-        return;
-    }
-    ctx_->fonts.verticalMetrics(ctx_->state().font, ctx_->state().fontSize, ascender, descender, lineh);
+    const Context::State& s = ctx_->state();
+    ctx_->text.metrics(s.text, s.xform, ascender, descender, lineh);
 }
 
 bool NanoVG::loadSharedResources() {
-    if (ctx_->fonts.find(NANOVG_DEJAVU_SANS_TTF) >= 0) return true;
-    return ctx_->fonts.add(NANOVG_DEJAVU_SANS_TTF, dglDejaVuSansTtf, uint32_t(dglDejaVuSansTtfRozmiar),
-                           false) >= 0;
+    return ctx_->text.loadBuiltInFont();
 }
 
 } // namespace DGL

@@ -2,6 +2,8 @@
 // anti-aliasing software rasteriser into an RGBA8 pixel buffer. The calls follow NanoVG's published
 // semantics (state stack, current path, paints, text alignment), without the "nvg" prefix. No platform
 // code: the X11 and Win32 windows only show the buffer. Main (user-interface) thread only.
+// This class keeps the state and drives the stages: Path (flattening) → Stroker (strokes to outlines) →
+// Rasterizer (coverage) → Compositor (paints and blending); Text draws glyph bitmaps through the compositor.
 #pragma once
 
 #include <cstdint>

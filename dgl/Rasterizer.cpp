@@ -3,370 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace DGL {
-
-namespace {
-
-inline int toByte(float v) noexcept {
-    if (!(v > 0.0f)) return 0; // also NaN
-    if (v >= 1.0f) return 255;
-    return static_cast<int>(v * 255.0f + 0.5f);
-}
-
-// Source-over of a straight colour (s, 0…255) with alpha `a` (1…255) onto a straight-alpha pixel, rounded to
-// nearest. An opaque pixel stays opaque.
-inline void blendPixel(uint8_t* d, int sr, int sg, int sb, int a) noexcept {
-    const int da = d[3];
-    const int ia = 255 - a;
-    if (da == 255) {
-        d[0] = static_cast<uint8_t>((sr * a + d[0] * ia + 127) / 255);
-        d[1] = static_cast<uint8_t>((sg * a + d[1] * ia + 127) / 255);
-        d[2] = static_cast<uint8_t>((sb * a + d[2] * ia + 127) / 255);
-        return;
-    }
-    // Out alpha times 255; colours weighted by their alphas and divided by it.
-    const int ao = a * 255 + da * ia;
-    const int wd = da * ia;
-    const int ws = a * 255;
-    d[0] = static_cast<uint8_t>((sr * ws + d[0] * wd + ao / 2) / ao);
-    d[1] = static_cast<uint8_t>((sg * ws + d[1] * wd + ao / 2) / ao);
-    d[2] = static_cast<uint8_t>((sb * ws + d[2] * wd + ao / 2) / ao);
-    d[3] = static_cast<uint8_t>((ao + 127) / 255);
-}
-
-} // namespace
-
-void Shader::blendAt(uint8_t* d, float t, float coverage) const {
-    uint8_t rgb[3];
-    const int a = toByte(colorAt(t, rgb) * coverage);
-    if (a == 255) {
-        d[0] = rgb[0];
-        d[1] = rgb[1];
-        d[2] = rgb[2];
-        d[3] = 255;
-    } else if (a > 0) {
-        blendPixel(d, rgb[0], rgb[1], rgb[2], a);
-    }
-}
-
-void Shader::prepare(const Paint& p, float globalAlpha) {
-    const float* t = p.xform;
-    const double det = double(t[0]) * t[3] - double(t[2]) * t[1];
-    if (std::fabs(det) < 1e-12 || !std::isfinite(det)) {
-        const float id[6] = {1, 0, 0, 1, 0, 0};
-        std::memcpy(inverse, id, sizeof inverse);
-    } else {
-        const double inv = 1.0 / det;
-        inverse[0] = float(t[3] * inv);
-        inverse[2] = float(-t[2] * inv);
-        inverse[4] = float((double(t[2]) * t[5] - double(t[3]) * t[4]) * inv);
-        inverse[1] = float(-t[1] * inv);
-        inverse[3] = float(t[0] * inv);
-        inverse[5] = float((double(t[1]) * t[4] - double(t[0]) * t[5]) * inv);
-    }
-    extent[0] = p.extent[0];
-    extent[1] = p.extent[1];
-    radius = p.radius;
-    feather = p.feather > 0.0f ? p.feather : 1.0f;
-    const Color* cs[2] = {&p.innerColor, &p.outerColor};
-    float* outs[2] = {inner, outer};
-    for (int i = 0; i < 2; ++i) {
-        outs[i][0] = std::clamp(cs[i]->red, 0.0f, 1.0f);
-        outs[i][1] = std::clamp(cs[i]->green, 0.0f, 1.0f);
-        outs[i][2] = std::clamp(cs[i]->blue, 0.0f, 1.0f);
-        outs[i][3] = std::clamp(cs[i]->alpha * std::clamp(globalAlpha, 0.0f, 1.0f), 0.0f, 1.0f);
-        for (int k = 0; k < 4; ++k)
-            if (!(outs[i][k] == outs[i][k])) outs[i][k] = 0.0f; // NaN
-    }
-    solid = std::memcmp(inner, outer, sizeof inner) == 0;
-    for (int k = 0; k < 3; ++k) {
-        base255[k] = inner[k] * 255.0f + 0.5f;
-        step255[k] = (outer[k] - inner[k]) * 255.0f;
-    }
-    radial = extent[0] == radius && extent[1] == radius;
-    for (int k = 0; k < 3; ++k)
-        rgb[k] = static_cast<uint8_t>(toByte(inner[k]));
-}
-
-double Shader::positionAt(int x, int y) const {
-    const double px = x + 0.5, py = y + 0.5;
-    const double u = inverse[0] * px + inverse[2] * py + inverse[4];
-    const double v = inverse[1] * px + inverse[3] * py + inverse[5];
-    // Signed distance to the rounded rectangle of the paint's extent and radius.
-    const double dx = std::fabs(u) - (extent[0] - radius), dy = std::fabs(v) - (extent[1] - radius);
-    const double mx = std::max(dx, 0.0), my = std::max(dy, 0.0);
-    const double sd = std::min(std::max(dx, dy), 0.0) + std::sqrt(mx * mx + my * my) - radius;
-    return (sd + feather * 0.5) / feather;
-}
-
-namespace {
-
-// x / 255 rounded down, exact for 0 ≤ x ≤ 65152 (the largest blend sum).
-inline int div255(int x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
-
-// Source-over of one colour with alpha `alpha` onto n pixels. Over opaque pixels the result is
-// (s a + d (255 − a) + 127) / 255 per channel, the alpha channel included (255 stays 255); four opaque
-// pixels at a time go through SSE2 with the same integer arithmetic.
-void fillSolid(uint8_t* d, int n, const uint8_t rgb[3], float alpha) {
-    const int a = toByte(alpha);
-    if (a <= 0) return;
-    if (a == 255) {
-        const uint8_t px[4] = {rgb[0], rgb[1], rgb[2], 255};
-        uint32_t word;
-        std::memcpy(&word, px, 4);
-        int i = 0;
-#if defined(__SSE2__)
-        const __m128i four = _mm_set1_epi32(int(word));
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), four);
-#endif
-        for (; i < n; ++i)
-            std::memcpy(d + 4 * i, &word, 4);
-        return;
-    }
-    const int ia = 255 - a;
-    const int k[4] = {rgb[0] * a + 127, rgb[1] * a + 127, rgb[2] * a + 127, 255 * a + 127};
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i mul = _mm_set1_epi16(short(ia));
-    const __m128i add = _mm_set_epi16(short(k[3]), short(k[2]), short(k[1]), short(k[0]), short(k[3]),
-                                      short(k[2]), short(k[1]), short(k[0]));
-    const __m128i one = _mm_set1_epi16(1);
-    auto blend8 = [&](__m128i v) {
-        v = _mm_add_epi16(_mm_mullo_epi16(v, mul), add);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-    };
-    for (; i + 4 <= n; i += 4) {
-        uint8_t* p = d + 4 * i;
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
-        const __m128i lo = blend8(_mm_unpacklo_epi8(px, zero));
-        const __m128i hi = blend8(_mm_unpackhi_epi8(px, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (uint8_t* p = d + 4 * i; i < n; ++i, p += 4) {
-        if (p[3] == 255) {
-            for (int c = 0; c < 4; ++c)
-                p[c] = static_cast<uint8_t>(div255(k[c] + p[c] * ia));
-        } else {
-            blendPixel(p, rgb[0], rgb[1], rgb[2], a);
-        }
-    }
-}
-
-} // namespace
-
-bool Shader::affineRun(int x, int y, int n, double& t0, double& dt) const {
-    // Paint coordinates at the first and the last pixel centre of the run.
-    const double px = x + 0.5, py = y + 0.5, qx = px + (n - 1);
-    const double u0 = inverse[0] * px + inverse[2] * py + inverse[4];
-    const double v0 = inverse[1] * px + inverse[3] * py + inverse[5];
-    const double u1 = inverse[0] * qx + inverse[2] * py + inverse[4];
-    const double v1 = inverse[1] * qx + inverse[3] * py + inverse[5];
-    const double ex = extent[0] - radius, ey = extent[1] - radius;
-    const double dx0 = std::fabs(u0) - ex, dx1 = std::fabs(u1) - ex;
-    const double dy0 = std::fabs(v0) - ey, dy1 = std::fabs(v1) - ey;
-    // dx = |u| − ex and dy = |v| − ey are convex along the run (affine where u, v keep their sign), so their
-    // largest values are at its ends. Where one stays ≤ 0 and below the other, the distance is the other
-    // one all along (minus the radius): affine when that one's coordinate keeps its sign.
-    double d0, d1;
-    if ((v0 < 0.0) == (v1 < 0.0) && std::max(dx0, dx1) <= 0.0 && std::min(dy0, dy1) >= std::max(dx0, dx1)) {
-        d0 = dy0;
-        d1 = dy1;
-    } else if ((u0 < 0.0) == (u1 < 0.0) && std::max(dy0, dy1) <= 0.0 &&
-               std::min(dx0, dx1) >= std::max(dy0, dy1)) {
-        d0 = dx0;
-        d1 = dx1;
-    } else {
-        return false;
-    }
-    t0 = (d0 - radius + feather * 0.5) / feather;
-    dt = n > 1 ? ((d1 - radius + feather * 0.5) / feather - t0) / (n - 1) : 0.0;
-    return true;
-}
-
-namespace {
-
-// Calls f(i, t) with the gradient position at each of the n pixel centres of row y from x.
-// Pixels before `first` are skipped (already composed).
-template <class F> void forEachPosition(const Shader& sh, int x, int y, int n, F&& f, int first = 0) {
-    double t0, dt;
-    if (sh.affineRun(x, y, n, t0, dt)) {
-        for (int i = first; i < n; ++i)
-            f(i, float(t0 + dt * i));
-    } else if (sh.radial) {
-        // Circle: the distance from the centre, in single precision with the coordinates stepped per pixel.
-        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-        const float u0 = sh.inverse[0] * px + sh.inverse[2] * py + sh.inverse[4];
-        const float v0 = sh.inverse[1] * px + sh.inverse[3] * py + sh.inverse[5];
-        const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
-        for (int i = first; i < n; ++i) {
-            const float u = u0 + sh.inverse[0] * float(i), v = v0 + sh.inverse[1] * float(i);
-            f(i, (std::sqrt(u * u + v * v) + shift) * inv);
-        }
-    } else {
-        for (int i = first; i < n; ++i)
-            f(i, float(sh.positionAt(x + i, y)));
-    }
-}
-
-// A circle gradient over opaque pixels, four at a time, with the very operations of forEachPosition,
-// Shader::colorAt and blendAt (so the same bytes); cov(i) gives pixel i's coverage. Returns how many
-// leading pixels it composed (it stops at the first group holding a pixel that is not opaque).
-template <class CovF> int blendRadialFour(const Shader& sh, uint8_t* d, int x, int y, int n, CovF&& cov) {
-    int i = 0;
-#if defined(__SSE2__)
-    double t0, dt;
-    if (!sh.radial || n < 4 || sh.affineRun(x, y, n, t0, dt)) return 0;
-    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-    const float u0 = sh.inverse[0] * px + sh.inverse[2] * py + sh.inverse[4];
-    const float v0 = sh.inverse[1] * px + sh.inverse[3] * py + sh.inverse[5];
-    const float shift = sh.feather * 0.5f - sh.radius, inv = 1.0f / sh.feather;
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128i zeroi = _mm_setzero_si128();
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1);
-    const float da = sh.outer[3] - sh.inner[3];
-    for (; i + 4 <= n; i += 4) {
-        uint8_t* p = d + 4 * i;
-        const __m128i px4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px4, alphaMask), alphaMask)) != 0xFFFF) break;
-        const __m128 fi = _mm_set_ps(float(i + 3), float(i + 2), float(i + 1), float(i));
-        const __m128 u = _mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(sh.inverse[0]), fi));
-        const __m128 v = _mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(sh.inverse[1]), fi));
-        __m128 t = _mm_mul_ps(
-            _mm_add_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v))), _mm_set1_ps(shift)),
-            _mm_set1_ps(inv));
-        t = _mm_min_ps(_mm_max_ps(t, zero), one); // NaN → 0, as colorAt
-        int32_t ch[4][4];
-        for (int k = 0; k < 3; ++k)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(ch[k]),
-                             _mm_cvttps_epi32(_mm_add_ps(_mm_set1_ps(sh.base255[k]),
-                                                         _mm_mul_ps(_mm_set1_ps(sh.step255[k]), t))));
-        const __m128 alpha = _mm_add_ps(_mm_set1_ps(sh.inner[3]), _mm_mul_ps(_mm_set1_ps(da), t));
-        const __m128 c = _mm_set_ps(cov(i + 3), cov(i + 2), cov(i + 1), cov(i));
-        // alpha × coverage lies on 0…1, where toByte is v × 255 + 0.5 truncated.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ch[3]),
-                         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(alpha, c), _mm_set1_ps(255.0f)),
-                                                     _mm_set1_ps(0.5f))));
-        auto blend2 = [&](__m128i dst, int j) {
-            const __m128i src =
-                _mm_set_epi16(255, short(ch[2][j + 1]), short(ch[1][j + 1]), short(ch[0][j + 1]), 255,
-                              short(ch[2][j]), short(ch[1][j]), short(ch[0][j]));
-            const __m128i a = _mm_set_epi16(short(ch[3][j + 1]), short(ch[3][j + 1]), short(ch[3][j + 1]),
-                                            short(ch[3][j + 1]), short(ch[3][j]), short(ch[3][j]),
-                                            short(ch[3][j]), short(ch[3][j]));
-            __m128i w = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)));
-            w = _mm_add_epi16(w, c127);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(w, c1), _mm_srli_epi16(w, 8)), 8);
-        };
-        const __m128i lo = blend2(_mm_unpacklo_epi8(px4, zeroi), 0);
-        const __m128i hi = blend2(_mm_unpackhi_epi8(px4, zeroi), 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
-    }
-#else
-    (void)sh, (void)d, (void)x, (void)y, (void)n, (void)cov;
-#endif
-    return i;
-}
-
-// Composes n pixels, pixel i with coverage cov[i] × scale.
-template <class Cov>
-void compositeRun(PixelBuffer& target, int x, int y, int n, const Cov* cov, float scale,
-                  const Shader& shader) {
-    uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
-    if (shader.solid) {
-        const float alpha = shader.inner[3] * scale;
-        int i = 0;
-#if defined(__SSE2__)
-        // Four pixels at a time over opaque pixels: the same integer blend as blendPixel (and a = 255 gives
-        // the colour itself), each pixel with its own alpha.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-        const __m128i src = _mm_set_epi16(255, shader.rgb[2], shader.rgb[1], shader.rgb[0], 255,
-                                          shader.rgb[2], shader.rgb[1], shader.rgb[0]);
-        const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
-        auto blend2 = [&](__m128i dst, __m128i a) {
-            __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a)));
-            v = _mm_add_epi16(v, c127);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-        };
-        for (; i + 4 <= n; i += 4) {
-            uint8_t* p = d + 4 * i;
-            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask)) != 0xFFFF) break;
-            const float v[4] = {alpha * float(cov[i]), alpha * float(cov[i + 1]), alpha * float(cov[i + 2]),
-                                alpha * float(cov[i + 3])};
-            // Coverage and alpha lie on 0…1 here, where toByte is v × 255 + 0.5 truncated.
-            const __m128i a32 = _mm_cvttps_epi32(
-                _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-            const __m128i a16 = _mm_packs_epi32(a32, a32);
-            const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
-            const __m128i lo = blend2(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(pairs, pairs));
-            const __m128i hi = blend2(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(pairs, pairs));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
-        }
-#endif
-        for (; i < n; ++i) {
-            const int a = toByte(alpha * float(cov[i]));
-            if (a == 255) {
-                d[4 * i] = shader.rgb[0];
-                d[4 * i + 1] = shader.rgb[1];
-                d[4 * i + 2] = shader.rgb[2];
-                d[4 * i + 3] = 255;
-            } else if (a > 0) {
-                blendPixel(d + 4 * i, shader.rgb[0], shader.rgb[1], shader.rgb[2], a);
-            }
-        }
-        return;
-    }
-    const int done = blendRadialFour(shader, d, x, y, n, [&](int i) { return float(cov[i]) * scale; });
-    forEachPosition(
-        shader, x, y, n,
-        [&](int i, float t) {
-            if (cov[i] != 0) shader.blendAt(d + 4 * i, t, float(cov[i]) * scale);
-        },
-        done);
-}
-
-} // namespace
-
-void compositeSpan(PixelBuffer& target, int x, int y, int n, float coverage, const Shader& shader) {
-    uint8_t* d = target.pixel(uint32_t(x), uint32_t(y));
-    if (shader.solid) {
-        fillSolid(d, n, shader.rgb, shader.inner[3] * coverage);
-        return;
-    }
-    double t0, dt;
-    if (shader.affineRun(x, y, n, t0, dt)) {
-        const double t1 = t0 + dt * (n - 1);
-        if (dt == 0.0 || (t0 <= 0.0 && t1 <= 0.0) || (t0 >= 1.0 && t1 >= 1.0)) {
-            // One colour along the whole run (a gradient across it, or beyond its ends).
-            uint8_t rgb[3];
-            const float alpha = shader.colorAt(float(t0), rgb);
-            fillSolid(d, n, rgb, alpha * coverage);
-            return;
-        }
-    }
-    const int done = blendRadialFour(shader, d, x, y, n, [&](int) { return coverage; });
-    forEachPosition(
-        shader, x, y, n, [&](int i, float t) { shader.blendAt(d + 4 * i, t, coverage); }, done);
-}
-
-void compositeMask(PixelBuffer& target, int x, int y, int n, const uint8_t* mask, const Shader& shader) {
-    compositeRun(target, x, y, n, mask, 1.0f / 255.0f, shader);
-}
 
 void Rasterizer::begin(int width, int height) {
     edges_.clear();
@@ -486,7 +124,7 @@ void Rasterizer::markRange(int from, int to) { // cells [from, to)
     touched_[size_t(w)] |= mask & (top == 64 ? ~uint64_t(0) : (uint64_t(1) << top) - 1);
 }
 
-void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
+void Rasterizer::render(SpanSink& sink) {
     if (maxRow_ < minRow_ || edges_.empty()) return;
     const size_t cells = size_t(width_) + 1; // x = width: edges clamped to the right border
     if (area_.size() < cells) {
@@ -533,7 +171,7 @@ void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
                 ++i;
             }
         }
-        if (rowMax_ >= 0) sweepRow(target, y, shader);
+        if (rowMax_ >= 0) sweepRow(y, sink);
     }
     edges_.clear();
     minRow_ = INT_MAX;
@@ -541,13 +179,13 @@ void Rasterizer::render(PixelBuffer& target, const Shader& shader) {
 }
 
 // Sums the row's cells from left to right (found through the touched bits, so in order without sorting),
-// composes them, and leaves the accumulators cleared.
-void Rasterizer::sweepRow(PixelBuffer& target, int y, const Shader& shader) {
-    // Edge pixels next to each other are composed as one run with their own coverages; the pixels between
-    // cells share one coverage and are composed as a span.
+// hands them to the sink, and leaves the accumulators cleared.
+void Rasterizer::sweepRow(int y, SpanSink& sink) {
+    // Edge pixels next to each other go out as one run with their own coverages; the pixels between cells
+    // share one coverage and go out as a span (none below half a step of an 8-bit alpha).
     int runStart = 0, runLength = 0;
     auto flush = [&]() {
-        if (runLength > 0) compositeRun(target, runStart, y, runLength, run_.data(), 1.0f, shader);
+        if (runLength > 0) sink.run(runStart, y, runLength, run_.data());
         runLength = 0;
     };
     float acc = 0.0f;
@@ -567,7 +205,7 @@ void Rasterizer::sweepRow(PixelBuffer& target, int y, const Shader& shader) {
                 const float span = std::min(std::fabs(acc), 1.0f);
                 if (span > 0.5f / 255.0f) {
                     flush();
-                    compositeSpan(target, previous + 1, y, x - previous - 1, span, shader);
+                    sink.span(previous + 1, y, x - previous - 1, span);
                 }
             }
             const float here = std::min(std::fabs(acc + area), 1.0f);
@@ -582,7 +220,7 @@ void Rasterizer::sweepRow(PixelBuffer& target, int y, const Shader& shader) {
         const float span = std::min(std::fabs(acc), 1.0f);
         if (span > 0.5f / 255.0f) {
             flush();
-            compositeSpan(target, previous + 1, y, width_ - previous - 1, span, shader);
+            sink.span(previous + 1, y, width_ - previous - 1, span);
         }
     }
     flush();
