@@ -4,7 +4,6 @@
 
 #include "OpisParametru.hpp"
 #include "PluginExporter.hpp"
-#include "Tembrio.hpp"
 #include "dsp/Stale.hpp"
 #include "plugin/Styl.hpp"
 #include "reverb/CzytnikWav.hpp"
@@ -509,7 +508,7 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
 
     // The plug-in says nothing when the user's file cannot be used; find out why only in that case.
     if (!opcje.ir.empty() && zrodloEfektywne(zrodlo, opcje.ir) == ZrodloPoglosu::plik &&
-        !static_cast<const Tembrio*>(wtyczka.getPlugin())->czyNagranie()) {
+        !wtyczka.isRecordingLoaded()) {
         // The loader takes a file of 8-bit or 64-bit samples for a silent recording; say what it is.
         std::vector<float> lewa, prawa;
         double czestotliwosc = 48000.0;
