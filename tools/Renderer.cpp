@@ -10,7 +10,6 @@
 #include "reverb/Ladowanie.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,38 +42,6 @@ bool liczbaCalkowita(const std::string& tekst, uint32_t& wynik) {
 }
 
 } // namespace
-
-std::string powodBledu(int kod) {
-    switch (kod) {
-    case ENOENT:
-        return "nie ma takiego pliku ani katalogu";
-    case EACCES:
-    case EPERM:
-        return "brak uprawnień";
-    case EISDIR:
-        return "to jest katalog";
-    case ENOTDIR:
-        return "część ścieżki nie jest katalogiem";
-    case ENOSPC:
-        return "brak miejsca na dysku";
-    case EROFS:
-        return "system plików tylko do odczytu";
-    case ENAMETOOLONG:
-        return "za długa nazwa pliku";
-    case EFBIG:
-        return "plik byłby za duży";
-    case EIO:
-        return "błąd wejścia/wyjścia";
-    case ELOOP:
-        return "za dużo dowiązań symbolicznych w ścieżce";
-    case EILSEQ:
-        return "nazwa nie jest poprawnym tekstem UTF-8";
-    default:
-        // Windows errors are passed on as 10000 + their number (PlikSystemowyWin32.cpp).
-        return kod > 10000 ? "błąd systemu Windows nr " + std::to_string(kod - 10000)
-                           : "błąd systemu nr " + std::to_string(kod);
-    }
-}
 
 std::string tekstPomocy() {
     std::string t =

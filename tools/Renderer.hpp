@@ -97,9 +97,6 @@ bool renderujPlik(const std::string& wejscie, const std::string& wyjscie, const 
 // a Polish message on failure.
 bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad);
 
-// The reason for a failed file operation (an errno value), in Polish.
-std::string powodBledu(int kod);
-
 // The whole program; returns the exit status.
 int uruchom(const std::vector<std::string>& argumenty);
 
