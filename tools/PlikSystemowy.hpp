@@ -78,7 +78,8 @@ class PlikWyjsciowy {
     // Lets go of standard output, which stays open (nothing to close or rename); true when the output was
     // standard output.
     bool zwolnijStandardowe() noexcept;
-    // zatwierdz() for a file: the destination checked again, the temporary file closed and renamed into place.
+    // zatwierdz() for a file: the destination checked again, the temporary file closed and renamed into
+    // place.
     int zastapCel(RodzajPliku& rodzaj);
 
     intptr_t uchwyt_ = -1;
