@@ -1,53 +1,19 @@
-// The command-line renderer's work, kept apart from main() so the tests can drive it: option parsing, running
-// a stereo signal through the plug-in object exactly as a host would, block by block from the input file (or
-// the demo phrase) to the output file. Every message is Polish.
+// The command-line renderer's work, kept apart from main() so the tests can drive it: running a stereo signal
+// through the plug-in object exactly as a host would, block by block from the input file (or the demo phrase)
+// to the output file. Every message is Polish.
 #pragma once
 
 #include "FrazaDemo.hpp"
+#include "Opcje.hpp"
 #include "WejscieWav.hpp"
 #include "WyjscieWav.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace render {
-
-// A setting changed during the render (--od): from frame `ramka` on, a parameter (symbol, value) or, with
-// symbol "zrodlo", the reverb source (`slowo`: serafa, hall, plik).
-struct Zmiana {
-    double sekundy = 0.0;
-    std::string symbol;
-    float wartosc = 0.0f;
-    std::string slowo;
-};
-
-struct Opcje {
-    std::string wejscie;              // input WAV path (empty with --demo)
-    std::string wyjscie;              // output WAV path ("-": standard output)
-    std::string katalogWyjsciowy;     // --do KATALOG: many inputs, outputs in this folder
-    std::vector<std::string> wejscia; // the inputs with --do
-    uint32_t watki = 0;               // -j N: files rendered at once (0: one per core)
-    bool demo = false;                // render the built-in phrase instead of a file
-    std::vector<std::pair<std::string, float>> ustawienia; // --ustaw, in the order given
-    uint32_t blok = 512;                                   // frames per audio callback
-    double ogon = 3.0;                                     // seconds of silence rendered after the input
-    FormatProbek format = FormatProbek::f32;
-    std::string styl;           // --styl NAZWA (empty: none)
-    std::string zrodlo;         // --zrodlo SLOWO (empty: none)
-    std::string ir;             // --ir SCIEZKA (empty: none)
-    bool mono = false;          // --mono: the LV2 mono variant's output (one channel)
-    std::vector<Zmiana> zmiany; // --od, in the order given
-    bool pomoc = false;
-};
-
-// Parses argv[1..]. On an error returns false and sets `blad` to a Polish message.
-bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::string& blad);
-
-// The help text.
-std::string tekstPomocy();
 
 // Frames rendered for an input of `ramkiWejscia` frames: the input and `ogon` seconds after it.
 uint64_t ramkiWyniku(uint64_t ramkiWejscia, double czestotliwosc, double ogon);
