@@ -374,6 +374,13 @@ bool czyTrybOkna(const std::vector<std::string>& argumenty) {
     return false;
 }
 
+bool czyPomoc(const std::vector<std::string>& argumenty) {
+    for (const std::string& a : argumenty)
+        for (const OpisOpcji& o : opisyOpcji)
+            if (o.czytaj == czytajPomoc && a == o.nazwa) return true;
+    return false;
+}
+
 std::string tekstPomocy() {
     std::string t =
         "Użycie: tembrio [OPCJE] WEJSCIE.wav WYJSCIE.wav\n"

@@ -62,6 +62,9 @@ struct OpcjeOkna {
 // True when the arguments ask for the window picture (they hold --okno).
 bool czyTrybOkna(const std::vector<std::string>& argumenty);
 
+// True when an argument is one of the help options, wherever it stands.
+bool czyPomoc(const std::vector<std::string>& argumenty);
+
 // Parses argv[1..] of the window mode. Its own options are checked first; the state options and the picture's
 // path then as the audio mode reads them (the path as the output of --demo). On an error returns false and
 // sets `blad` to a Polish message.

@@ -7,7 +7,6 @@
 #include "Opcje.hpp"
 #include "dgl/NanoVG.hpp"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,6 @@ namespace render {
 
 // Draws one frame of a new editor in the state the options give into `obraz` (sized by the editor).
 void rysujOkno(const OpcjeOkna& opcje, DGL::PixelBuffer& obraz);
-
-// PNG of an RGBA buffer (same buffer, same bytes).
-std::vector<uint8_t> zakodujPng(const DGL::PixelBuffer& obraz);
-
-// Writes the PNG atomically (a temporary file renamed into place). False with a Polish message on failure.
-bool zapiszPng(const std::string& sciezka, const DGL::PixelBuffer& obraz, std::string& blad);
 
 // The whole window mode; returns the exit status.
 int uruchomOkno(const std::vector<std::string>& argumenty);
