@@ -38,16 +38,50 @@ bool liczbaCalkowita(const std::string& tekst, uint32_t& wynik) {
     return true;
 }
 
-bool slowoZrodla(const std::string& slowo) {
-    return slowo == "serafa" || slowo == "hall" || slowo == "plik";
-}
-
 // Where one pass over the arguments puts what it reads.
 struct Cel {
     Opcje& opcje;    // the audio mode's options, or the window mode's state options
     OpcjeOkna* okno; // the window mode's own options; nullptr in the audio mode
     std::string& blad;
 };
+
+// Refuses a value: what the option expects, then what it got. Returns false.
+bool odrzuc(Cel& cel, const char* oczekiwane, const std::string& wartosc) {
+    cel.blad = std::string(oczekiwane) + ", a dostało \"" + wartosc + "\"";
+    return false;
+}
+
+// A path that must not be empty, into `wynik`; else false with `brak` as the message.
+bool sciezka(Cel& cel, const std::string& wartosc, const char* brak, std::string& wynik) {
+    if (wartosc.empty()) {
+        cel.blad = brak;
+        return false;
+    }
+    wynik = wartosc;
+    return true;
+}
+
+// A reverb source's word, as --zrodlo and --od take it.
+bool slowoZrodla(Cel& cel, const std::string& slowo) {
+    if (slowo == "serafa" || slowo == "hall" || slowo == "plik") return true;
+    cel.blad = "nieznane źródło pogłosu \"" + slowo + "\" (do wyboru: serafa, hall, plik)";
+    return false;
+}
+
+// A parameter's symbol and the number for it, as --ustaw and --od take them.
+bool wartoscParametru(Cel& cel, const std::string& symbol, const std::string& tekst, float& wynik) {
+    if (indeksParametru(symbol.c_str()) < 0) {
+        cel.blad = "nieznany parametr \"" + symbol + "\" (lista: tembrio --pomoc)";
+        return false;
+    }
+    double x;
+    if (!liczba(tekst, x)) {
+        cel.blad = "wartość \"" + tekst + "\" parametru " + symbol + " nie jest liczbą";
+        return false;
+    }
+    wynik = float(x);
+    return true;
+}
 
 // The modes an option belongs to.
 constexpr unsigned trybDzwieku = 1, trybOkna = 2;
@@ -75,22 +109,11 @@ const OpisOpcji opisyOpcji[] = {
     {"--ustaw", trybDzwieku | trybOkna, true, false,
      [](Cel& cel, const std::string& v) {
          const size_t rowne = v.find('=');
-         if (rowne == std::string::npos) {
-             cel.blad = "--ustaw oczekuje SYMBOL=WARTOSC, a dostało \"" + v + "\"";
-             return false;
-         }
+         if (rowne == std::string::npos) return odrzuc(cel, "--ustaw oczekuje SYMBOL=WARTOSC", v);
          const std::string symbol = v.substr(0, rowne);
-         const std::string tekst = v.substr(rowne + 1);
-         if (indeksParametru(symbol.c_str()) < 0) {
-             cel.blad = "nieznany parametr \"" + symbol + "\" (lista: tembrio --pomoc)";
-             return false;
-         }
-         double x;
-         if (!liczba(tekst, x)) {
-             cel.blad = "wartość \"" + tekst + "\" parametru " + symbol + " nie jest liczbą";
-             return false;
-         }
-         cel.opcje.ustawienia.emplace_back(symbol, float(x));
+         float x;
+         if (!wartoscParametru(cel, symbol, v.substr(rowne + 1), x)) return false;
+         cel.opcje.ustawienia.emplace_back(symbol, x);
          return true;
      }},
     {"--styl", trybDzwieku | trybOkna, true, false,
@@ -102,21 +125,13 @@ const OpisOpcji opisyOpcji[] = {
      }},
     {"--zrodlo", trybDzwieku | trybOkna, true, false,
      [](Cel& cel, const std::string& v) {
-         if (!slowoZrodla(v)) {
-             cel.blad = "nieznane źródło pogłosu \"" + v + "\" (do wyboru: serafa, hall, plik)";
-             return false;
-         }
+         if (!slowoZrodla(cel, v)) return false;
          cel.opcje.zrodlo = v;
          return true;
      }},
     {"--ir", trybDzwieku | trybOkna, true, false,
      [](Cel& cel, const std::string& v) {
-         if (v.empty()) {
-             cel.blad = "--ir wymaga ścieżki pliku WAV";
-             return false;
-         }
-         cel.opcje.ir = v;
-         return true;
+         return sciezka(cel, v, "--ir wymaga ścieżki pliku WAV", cel.opcje.ir);
      }},
 
     // The audio mode.
@@ -136,29 +151,15 @@ const OpisOpcji opisyOpcji[] = {
          const size_t rowne = v.find('=', dwukropek == std::string::npos ? 0 : dwukropek);
          Zmiana z;
          if (dwukropek == std::string::npos || rowne == std::string::npos ||
-             !liczba(v.substr(0, dwukropek), z.sekundy) || !(z.sekundy >= 0.0) || z.sekundy > 86400.0) {
-             cel.blad = "--od oczekuje SEKUNDY:SYMBOL=WARTOSC (np. 2.5:zrodlo=hall), a dostało \"" + v + "\"";
-             return false;
-         }
+             !liczba(v.substr(0, dwukropek), z.sekundy) || !(z.sekundy >= 0.0) || z.sekundy > 86400.0)
+             return odrzuc(cel, "--od oczekuje SEKUNDY:SYMBOL=WARTOSC (np. 2.5:zrodlo=hall)", v);
          z.symbol = v.substr(dwukropek + 1, rowne - dwukropek - 1);
          const std::string tekst = v.substr(rowne + 1);
          if (z.symbol == "zrodlo") {
-             if (!slowoZrodla(tekst)) {
-                 cel.blad = "nieznane źródło pogłosu \"" + tekst + "\" (do wyboru: serafa, hall, plik)";
-                 return false;
-             }
+             if (!slowoZrodla(cel, tekst)) return false;
              z.slowo = tekst;
-         } else {
-             if (indeksParametru(z.symbol.c_str()) < 0) {
-                 cel.blad = "nieznany parametr \"" + z.symbol + "\" (lista: tembrio --pomoc)";
-                 return false;
-             }
-             double x;
-             if (!liczba(tekst, x)) {
-                 cel.blad = "wartość \"" + tekst + "\" parametru " + z.symbol + " nie jest liczbą";
-                 return false;
-             }
-             z.wartosc = float(x);
+         } else if (!wartoscParametru(cel, z.symbol, tekst, z.wartosc)) {
+             return false;
          }
          cel.opcje.zmiany.push_back(z);
          return true;
@@ -166,20 +167,16 @@ const OpisOpcji opisyOpcji[] = {
     {"--blok", trybDzwieku, true, false,
      [](Cel& cel, const std::string& v) {
          uint32_t n;
-         if (!liczbaCalkowita(v, n) || n < 1 || n > 65536) {
-             cel.blad = "--blok oczekuje liczby ramek od 1 do 65536, a dostało \"" + v + "\"";
-             return false;
-         }
+         if (!liczbaCalkowita(v, n) || n < 1 || n > 65536)
+             return odrzuc(cel, "--blok oczekuje liczby ramek od 1 do 65536", v);
          cel.opcje.blok = n;
          return true;
      }},
     {"--ogon", trybDzwieku, true, false,
      [](Cel& cel, const std::string& v) {
          double s;
-         if (!liczba(v, s) || s < 0.0 || s > 600.0) {
-             cel.blad = "--ogon oczekuje liczby sekund od 0 do 600, a dostało \"" + v + "\"";
-             return false;
-         }
+         if (!liczba(v, s) || s < 0.0 || s > 600.0)
+             return odrzuc(cel, "--ogon oczekuje liczby sekund od 0 do 600", v);
          cel.opcje.ogon = s;
          return true;
      }},
@@ -199,20 +196,13 @@ const OpisOpcji opisyOpcji[] = {
      }},
     {"--do", trybDzwieku, true, false,
      [](Cel& cel, const std::string& v) {
-         if (v.empty()) {
-             cel.blad = "--do wymaga ścieżki katalogu";
-             return false;
-         }
-         cel.opcje.katalogWyjsciowy = v;
-         return true;
+         return sciezka(cel, v, "--do wymaga ścieżki katalogu", cel.opcje.katalogWyjsciowy);
      }},
     {"-j", trybDzwieku, true, true,
      [](Cel& cel, const std::string& v) {
          uint32_t n;
-         if (!liczbaCalkowita(v, n) || n < 1 || n > 1024) {
-             cel.blad = "-j oczekuje liczby plików od 1 do 1024, a dostało \"" + v + "\"";
-             return false;
-         }
+         if (!liczbaCalkowita(v, n) || n < 1 || n > 1024)
+             return odrzuc(cel, "-j oczekuje liczby plików od 1 do 1024", v);
          cel.opcje.watki = n;
          return true;
      }},
@@ -220,30 +210,21 @@ const OpisOpcji opisyOpcji[] = {
     // The window mode.
     {"--okno", trybOkna, true, false,
      [](Cel& cel, const std::string& v) {
-         if (v.empty()) {
-             cel.blad = "--okno wymaga ścieżki pliku PNG";
-             return false;
-         }
-         cel.okno->plik = v;
-         return true;
+         return sciezka(cel, v, "--okno wymaga ścieżki pliku PNG", cel.okno->plik);
      }},
     {"--skala", trybOkna, true, false,
      [](Cel& cel, const std::string& v) {
          double x;
-         if (!liczbaDziesietna(v, x) || x <= 0.0 || x > 8.0) {
-             cel.blad = "--skala oczekuje liczby większej od 0, najwyżej 8, a dostało \"" + v + "\"";
-             return false;
-         }
+         if (!liczbaDziesietna(v, x) || x <= 0.0 || x > 8.0)
+             return odrzuc(cel, "--skala oczekuje liczby większej od 0, najwyżej 8", v);
          cel.okno->skala = x;
          return true;
      }},
     {"--obrot", trybOkna, true, false,
      [](Cel& cel, const std::string& v) {
          double x;
-         if (!liczbaDziesietna(v, x) || x < 0.0 || x > 1.0) {
-             cel.blad = "--obrot oczekuje liczby od 0 do 1, a dostało \"" + v + "\"";
-             return false;
-         }
+         if (!liczbaDziesietna(v, x) || x < 0.0 || x > 1.0)
+             return odrzuc(cel, "--obrot oczekuje liczby od 0 do 1", v);
          cel.okno->obrot = float(x);
          return true;
      }},
@@ -259,10 +240,8 @@ const OpisOpcji opisyOpcji[] = {
      }},
     {"--podswietl", trybOkna, true, false,
      [](Cel& cel, const std::string& v) {
-         if (v.size() != 1 || v[0] < '0' || v[0] > '6') {
-             cel.blad = "--podswietl oczekuje numeru wiersza listy od 0 do 6, a dostało \"" + v + "\"";
-             return false;
-         }
+         if (v.size() != 1 || v[0] < '0' || v[0] > '6')
+             return odrzuc(cel, "--podswietl oczekuje numeru wiersza listy od 0 do 6", v);
          cel.okno->podswietlony = v[0] - '0';
          cel.okno->lista = true;
          return true;
