@@ -60,6 +60,9 @@ float Plugin::getParameterValue(uint32_t) const {
 }
 void Plugin::setParameterValue(uint32_t, float) {}
 void Plugin::setState(const char*, const char*) {}
+bool Plugin::isRecordingLoaded() const {
+    return false;
+}
 void Plugin::activate() {}
 void Plugin::deactivate() {}
 void Plugin::restart() {}

@@ -126,6 +126,10 @@ class Plugin {
     virtual float getParameterValue(uint32_t index) const;
     virtual void setParameterValue(uint32_t index, float value);
     virtual void setState(const char* key, const char* value);
+    // Main thread: the last load the states asked for gave the plug-in a recording to play (a file a state
+    // names, or one it carries); false while it plays none (nothing asked for, or a file it could not use).
+    // Default: false.
+    virtual bool isRecordingLoaded() const;
 
     // Processing.
     virtual void activate();

@@ -61,6 +61,7 @@ class PluginExporter {
     float getParameterValue(uint32_t index) const;       // main thread; audio thread after a loaded chunk
     void setParameterValue(uint32_t index, float value); // audio thread at block edges, else main thread
     void setState(const char* key, const char* value);   // main thread
+    bool isRecordingLoaded() const { return plugin_->isRecordingLoaded(); } // main thread
 
     // Processing.
     bool isActive() const noexcept { return active_; }

@@ -105,6 +105,11 @@ void Tembrio::setState(const char* key, const char* value) {
     }
 }
 
+// Main thread: the user's file or the stored hall, as the last load gave it.
+bool Tembrio::isRecordingLoaded() const {
+    return czyNagranie();
+}
+
 void Tembrio::zaladujOdpowiedz(bool wymus) {
     const ZrodloPoglosu wybrane = zrodloEfektywne(zrodlo, sciezkaWav);
     std::string klucz = kluczZrodla(wybrane, sciezkaWav);

@@ -48,6 +48,7 @@ class Tembrio : public DISTRHO::Plugin {
     float getParameterValue(uint32_t index) const override;
     void setParameterValue(uint32_t index, float value) override;
     void setState(const char* key, const char* value) override;
+    bool isRecordingLoaded() const override; // czyNagranie()
 
     void activate() override;                                                  // main thread
     void restart() override;                                                   // any thread, no block running

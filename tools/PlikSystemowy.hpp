@@ -2,9 +2,9 @@
 // files only). An output never overwrites in place: the bytes go to a new temporary file created exclusively
 // in the destination's folder, which replaces the destination only when everything is written; a
 // destination that exists and is not a regular file (a device, a FIFO, a folder, a symbolic link) is
-// refused. "-" names standard output. Failures are errno values (0: success); the caller words them.
+// refused. "-" names standard output. Failures are errno values (0: success), worded by powodBledu().
 // One implementation per platform: PlikSystemowyPosix.cpp, PlikSystemowyWin32.cpp (paths in UTF-8, opened
-// through UTF-16 there).
+// through UTF-16 there); what is the same on both is in PlikSystemowy.cpp.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,9 @@ RodzajPliku rodzajSciezki(const std::string& sciezka);
 // A system's error code (errno; GetLastError() on Windows) as the errno-like value the messages word.
 int kodBledu(int kodSystemu);
 
+// The reason for a failed file operation (an errno value), in Polish.
+std::string powodBledu(int kod);
+
 class PlikWyjsciowy {
   public:
     PlikWyjsciowy() = default;
@@ -72,6 +75,13 @@ class PlikWyjsciowy {
     const std::string& celDowiazania() const { return celDowiazania_; }
 
   private:
+    // Lets go of standard output, which stays open (nothing to close or rename); true when the output was
+    // standard output.
+    bool zwolnijStandardowe() noexcept;
+    // zatwierdz() for a file: the destination checked again, the temporary file closed and renamed into
+    // place.
+    int zastapCel(RodzajPliku& rodzaj);
+
     intptr_t uchwyt_ = -1;
     intptr_t katalog_ = -1;  // the destination's folder (POSIX)
     std::string nazwa_;      // the destination, in its folder

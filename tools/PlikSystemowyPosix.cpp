@@ -113,12 +113,7 @@ int PlikWyjsciowy::zapisz(const void* dane, size_t n) {
     return 0;
 }
 
-int PlikWyjsciowy::zatwierdz(RodzajPliku& rodzajPliku) {
-    if (standardowe_) {
-        uchwyt_ = -1;
-        standardowe_ = false;
-        return 0;
-    }
+int PlikWyjsciowy::zastapCel(RodzajPliku& rodzajPliku) {
     struct stat st;
     if (const int kod = sprawdzCel(int(katalog_), nazwa_, rodzajPliku, st)) return kod;
     if (rodzajPliku != RodzajPliku::brak && rodzajPliku != RodzajPliku::zwykly) return niewlasciwyRodzaj;
@@ -141,10 +136,7 @@ int PlikWyjsciowy::zatwierdz(RodzajPliku& rodzajPliku) {
 }
 
 void PlikWyjsciowy::porzuc() {
-    if (standardowe_) {
-        uchwyt_ = -1;
-        standardowe_ = false;
-    }
+    zwolnijStandardowe();
     if (uchwyt_ >= 0) ::close(int(uchwyt_));
     uchwyt_ = -1;
     if (katalog_ >= 0) {

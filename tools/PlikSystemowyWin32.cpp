@@ -164,12 +164,7 @@ int PlikWyjsciowy::zapisz(const void* dane, size_t n) {
     return 0;
 }
 
-int PlikWyjsciowy::zatwierdz(RodzajPliku& rodzajPliku) {
-    if (standardowe_) {
-        uchwyt_ = -1;
-        standardowe_ = false;
-        return 0;
-    }
+int PlikWyjsciowy::zastapCel(RodzajPliku& rodzajPliku) {
     std::wstring cel, tymczasowa;
     if (!szerokie(nazwa_, cel) || !szerokie(tymczasowa_, tymczasowa)) return EILSEQ;
     if (const int kod = sprawdzCel(cel, rodzajPliku)) return kod;
@@ -189,10 +184,7 @@ int PlikWyjsciowy::zatwierdz(RodzajPliku& rodzajPliku) {
 }
 
 void PlikWyjsciowy::porzuc() {
-    if (standardowe_) {
-        uchwyt_ = -1;
-        standardowe_ = false;
-    }
+    zwolnijStandardowe();
     if (uchwyt_ != -1) CloseHandle(HANDLE(uchwyt_));
     uchwyt_ = -1;
     if (!tymczasowa_.empty()) {

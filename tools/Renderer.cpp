@@ -1,390 +1,22 @@
 #include "Renderer.hpp"
+#include "StanZOpcji.hpp"
 #include "WskaznikPostepu.hpp"
-#include "WyborStylu.hpp"
 
 #include "OpisParametru.hpp"
 #include "PluginExporter.hpp"
-#include "Tembrio.hpp"
-#include "dsp/Stale.hpp"
-#include "plugin/Styl.hpp"
 #include "reverb/CzytnikWav.hpp"
 #include "reverb/Ladowanie.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <locale>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 namespace render {
-
-namespace {
-
-// Reads a decimal number with "." as the decimal point, whatever the locale; the whole text must be used.
-bool liczba(const std::string& tekst, double& wynik) {
-    if (tekst.empty()) return false;
-    std::istringstream strumien(tekst);
-    strumien.imbue(std::locale::classic());
-    strumien >> wynik;
-    return !strumien.fail() && strumien.eof() && std::isfinite(wynik);
-}
-
-bool liczbaCalkowita(const std::string& tekst, uint32_t& wynik) {
-    if (tekst.empty() || tekst.size() > 9 || tekst.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    wynik = uint32_t(std::stoul(tekst));
-    return true;
-}
-
-} // namespace
-
-std::string powodBledu(int kod) {
-    switch (kod) {
-    case ENOENT:
-        return "nie ma takiego pliku ani katalogu";
-    case EACCES:
-    case EPERM:
-        return "brak uprawnień";
-    case EISDIR:
-        return "to jest katalog";
-    case ENOTDIR:
-        return "część ścieżki nie jest katalogiem";
-    case ENOSPC:
-        return "brak miejsca na dysku";
-    case EROFS:
-        return "system plików tylko do odczytu";
-    case ENAMETOOLONG:
-        return "za długa nazwa pliku";
-    case EFBIG:
-        return "plik byłby za duży";
-    case EIO:
-        return "błąd wejścia/wyjścia";
-    case ELOOP:
-        return "za dużo dowiązań symbolicznych w ścieżce";
-    case EILSEQ:
-        return "nazwa nie jest poprawnym tekstem UTF-8";
-    default:
-        // Windows errors are passed on as 10000 + their number (PlikSystemowyWin32.cpp).
-        return kod > 10000 ? "błąd systemu Windows nr " + std::to_string(kod - 10000)
-                           : "błąd systemu nr " + std::to_string(kod);
-    }
-}
-
-std::string tekstPomocy() {
-    std::string t =
-        "Użycie: tembrio [OPCJE] WEJSCIE.wav WYJSCIE.wav\n"
-        "        tembrio [OPCJE] --demo WYJSCIE.wav\n"
-        "        tembrio [OPCJE] --do KATALOG WEJSCIE.wav...\n"
-        "\n"
-        "Przepuszcza plik WAV przez tor efektów Tembrio (korektor, de-esser, kompresor, ciepło,\n"
-        "dubler, echo, pogłos) dokładnie tak, jak robi to wtyczka w programie DAW.\n"
-        "Wynik zastępuje istniejący zwykły plik dopiero po udanym renderowaniu (z jego prawami\n"
-        "dostępu); urządzeń, potoków, katalogów ani dowiązań symbolicznych nie zastępuje.\n"
-        "WYJSCIE \"-\" wypisuje plik WAV na standardowe wyjście (np. do potoku).\n"
-        "\n"
-        "Opcje:\n"
-        "  --ustaw SYMBOL=WARTOSC  ustawia parametr (można powtarzać; kolejność jak w poleceniu)\n"
-        "  --styl NAZWA            ustawienie gotowe (22 parametry i źródło pogłosu), przed --ustaw;\n"
-        "                          wielkość liter, polskie znaki i interpunkcja są obojętne,\n"
-        "                          wystarczy jednoznaczny początek nazwy (np. schola, hip)\n"
-        "  --zrodlo SLOWO          źródło pogłosu: serafa, hall albo plik\n"
-        "  --ir SCIEZKA            własna odpowiedź impulsowa pogłosu (plik WAV)\n"
-        "  --blok N                liczba ramek na jedno wywołanie przetwarzania (domyślnie 512)\n"
-        "  --ogon SEKUNDY          cisza doklejana na końcu, by echo i pogłos wybrzmiały\n"
-        "                          (domyślnie 3; 0 daje dokładnie długość wejścia)\n"
-        "  --format f32|s24|s16    format próbek pliku wyjściowego (domyślnie f32)\n"
-        "  --demo                  zamiast pliku wejściowego wbudowana fraza testowa\n"
-        "  --do KATALOG            wiele plików naraz: każdy wynik trafia do KATALOGU pod nazwą\n"
-        "                          swojego pliku wejściowego; błąd jednego pliku nie przerywa\n"
-        "                          pozostałych\n"
-        "  -j N                    z --do: tyle plików renderowanych równocześnie\n"
-        "                          (domyślnie tyle, ile rdzeni procesora)\n"
-        "  --od S:SYMBOL=WARTOSC   od chwili S sekund (licząc od początku wejścia) inna wartość\n"
-        "                          parametru albo zrodlo=serafa|hall|plik, jak automatyzacja\n"
-        "                          w programie DAW (można powtarzać)\n"
-        "  --mono                  wynik jednokanałowy, jak wtyczka LV2 \"Tembrio (mono)\": jedno\n"
-        "                          wejście (plik stereo najpierw zmiksowany: 0,5 × (L + P)) na obie\n"
-        "                          strony toru, wyjście to średnia obu stron\n"
-        "  -h, --help, --pomoc     ta pomoc\n"
-        "\n"
-        "Plik mono trafia bez --mono na oba wejścia toru (lewe i prawe), a wynik jest stereo.\n"
-        "\n"
-        "Parametry (SYMBOL: nazwa, zakres, domyślnie):\n";
-    char linia[160];
-    for (uint32_t i = 0; i < liczbaParametrow; ++i) {
-        const OpisParametru& p = opisyParametrow[i];
-        std::snprintf(linia, sizeof linia, "  %-13s %s, %s, %g\n", p.symbol, p.nazwa,
-                      p.czyPrzelacznik ? "0 albo 1" : "0…100", double(p.domyslna));
-        t += linia;
-    }
-    t += "\nStyle:";
-    for (uint32_t k = 0; k < liczbaStylow; ++k)
-        t += std::string(k ? ", \"" : " \"") + style[k].nazwa + "\"";
-    t += "\n";
-    return t;
-}
-
-bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::string& blad) {
-    std::vector<std::string> pozycyjne;
-    for (size_t i = 0; i < argumenty.size(); ++i) {
-        const std::string& a = argumenty[i];
-        auto wartoscOpcji = [&](std::string& v) {
-            if (i + 1 >= argumenty.size()) {
-                blad = "opcja " + a + " wymaga wartości";
-                return false;
-            }
-            v = argumenty[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "-h" || a == "--help" || a == "--pomoc") {
-            opcje.pomoc = true;
-        } else if (a == "--demo") {
-            opcje.demo = true;
-        } else if (a == "--mono") {
-            opcje.mono = true;
-        } else if (a == "--ustaw") {
-            if (!wartoscOpcji(v)) return false;
-            const size_t rowne = v.find('=');
-            if (rowne == std::string::npos) {
-                blad = "--ustaw oczekuje SYMBOL=WARTOSC, a dostało \"" + v + "\"";
-                return false;
-            }
-            const std::string symbol = v.substr(0, rowne);
-            const std::string tekst = v.substr(rowne + 1);
-            if (indeksParametru(symbol.c_str()) < 0) {
-                blad = "nieznany parametr \"" + symbol + "\" (lista: tembrio --pomoc)";
-                return false;
-            }
-            double x;
-            if (!liczba(tekst, x)) {
-                blad = "wartość \"" + tekst + "\" parametru " + symbol + " nie jest liczbą";
-                return false;
-            }
-            opcje.ustawienia.emplace_back(symbol, float(x));
-        } else if (a == "--od") {
-            if (!wartoscOpcji(v)) return false;
-            const size_t dwukropek = v.find(':');
-            const size_t rowne = v.find('=', dwukropek == std::string::npos ? 0 : dwukropek);
-            Zmiana z;
-            if (dwukropek == std::string::npos || rowne == std::string::npos ||
-                !liczba(v.substr(0, dwukropek), z.sekundy) || !(z.sekundy >= 0.0) || z.sekundy > 86400.0) {
-                blad = "--od oczekuje SEKUNDY:SYMBOL=WARTOSC (np. 2.5:zrodlo=hall), a dostało \"" + v + "\"";
-                return false;
-            }
-            z.symbol = v.substr(dwukropek + 1, rowne - dwukropek - 1);
-            const std::string tekst = v.substr(rowne + 1);
-            if (z.symbol == "zrodlo") {
-                if (tekst != "serafa" && tekst != "hall" && tekst != "plik") {
-                    blad = "nieznane źródło pogłosu \"" + tekst + "\" (do wyboru: serafa, hall, plik)";
-                    return false;
-                }
-                z.slowo = tekst;
-            } else {
-                if (indeksParametru(z.symbol.c_str()) < 0) {
-                    blad = "nieznany parametr \"" + z.symbol + "\" (lista: tembrio --pomoc)";
-                    return false;
-                }
-                double x;
-                if (!liczba(tekst, x)) {
-                    blad = "wartość \"" + tekst + "\" parametru " + z.symbol + " nie jest liczbą";
-                    return false;
-                }
-                z.wartosc = float(x);
-            }
-            opcje.zmiany.push_back(z);
-        } else if (a == "--blok") {
-            if (!wartoscOpcji(v)) return false;
-            uint32_t n;
-            if (!liczbaCalkowita(v, n) || n < 1 || n > 65536) {
-                blad = "--blok oczekuje liczby ramek od 1 do 65536, a dostało \"" + v + "\"";
-                return false;
-            }
-            opcje.blok = n;
-        } else if (a == "--ogon") {
-            if (!wartoscOpcji(v)) return false;
-            double s;
-            if (!liczba(v, s) || s < 0.0 || s > 600.0) {
-                blad = "--ogon oczekuje liczby sekund od 0 do 600, a dostało \"" + v + "\"";
-                return false;
-            }
-            opcje.ogon = s;
-        } else if (a == "--format") {
-            if (!wartoscOpcji(v)) return false;
-            if (v == "f32")
-                opcje.format = FormatProbek::f32;
-            else if (v == "s24")
-                opcje.format = FormatProbek::s24;
-            else if (v == "s16")
-                opcje.format = FormatProbek::s16;
-            else {
-                blad = "nieznany format \"" + v + "\" (do wyboru: f32, s24, s16)";
-                return false;
-            }
-        } else if (a == "--styl") {
-            if (!wartoscOpcji(v)) return false;
-            const int k = wybierzStyl(v, blad);
-            if (k < 0) return false;
-            opcje.styl = style[k].nazwa;
-        } else if (a == "--zrodlo") {
-            if (!wartoscOpcji(v)) return false;
-            if (v != "serafa" && v != "hall" && v != "plik") {
-                blad = "nieznane źródło pogłosu \"" + v + "\" (do wyboru: serafa, hall, plik)";
-                return false;
-            }
-            opcje.zrodlo = v;
-        } else if (a == "--ir") {
-            if (!wartoscOpcji(v)) return false;
-            if (v.empty()) {
-                blad = "--ir wymaga ścieżki pliku WAV";
-                return false;
-            }
-            opcje.ir = v;
-        } else if (a == "--do") {
-            if (!wartoscOpcji(v)) return false;
-            if (v.empty()) {
-                blad = "--do wymaga ścieżki katalogu";
-                return false;
-            }
-            opcje.katalogWyjsciowy = v;
-        } else if (a.rfind("-j", 0) == 0) {
-            if (a.size() > 2)
-                v = a.substr(2);
-            else if (!wartoscOpcji(v))
-                return false;
-            uint32_t n;
-            if (!liczbaCalkowita(v, n) || n < 1 || n > 1024) {
-                blad = "-j oczekuje liczby plików od 1 do 1024, a dostało \"" + v + "\"";
-                return false;
-            }
-            opcje.watki = n;
-        } else if (a.size() > 1 && a[0] == '-') {
-            blad = "nieznana opcja " + a + " (pomoc: tembrio --pomoc)";
-            return false;
-        } else {
-            pozycyjne.push_back(a);
-        }
-    }
-    if (opcje.pomoc) return true;
-    if (!opcje.katalogWyjsciowy.empty()) {
-        if (opcje.demo) {
-            blad = "--demo nie łączy się z --do; podaj pliki wejściowe";
-            return false;
-        }
-        if (pozycyjne.empty()) {
-            blad = "z --do podaj co najmniej jeden plik wejściowy";
-            return false;
-        }
-        opcje.wejscia = std::move(pozycyjne);
-        return true;
-    }
-    const size_t potrzebne = opcje.demo ? 1 : 2;
-    if (pozycyjne.size() != potrzebne) {
-        blad = opcje.demo ? "z --demo podaj tylko plik wyjściowy" : "podaj plik wejściowy i plik wyjściowy";
-        return false;
-    }
-    if (!opcje.demo) opcje.wejscie = pozycyjne[0];
-    opcje.wyjscie = pozycyjne.back();
-    return true;
-}
-
-bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad,
-                    std::vector<std::string>* ostrzezenia) {
-    WejscieWav wejscie;
-    if (!wejscie.otworz(sciezka, blad, ostrzezenia)) return false;
-    const size_t ramki = size_t(wejscie.ramki());
-    sygnal.lewy.resize(ramki);
-    sygnal.prawy.resize(ramki);
-    sygnal.czestotliwosc = wejscie.czestotliwosc();
-    return wejscie.czytaj(sygnal.lewy.data(), sygnal.prawy.data(), ramki, blad);
-}
-
-Sygnal frazaDemo() {
-    // A short sung phrase: a glottal pulse train through three vowel formants, with a gliding pitch, a
-    // little vibrato, sibilant noise between syllables and pauses that let the echo and reverb show.
-    struct Sylaba {
-        double poczatek, koniec; // seconds
-        double tonOd, tonDo;     // Hz
-        double f1, f2, f3;       // formants, Hz
-        double syk;              // seconds of "s" before the vowel
-    };
-    static const Sylaba sylaby[] = {
-        {0.10, 0.55, 196.0, 220.0, 730.0, 1090.0, 2440.0, 0.00}, // a
-        {0.70, 1.15, 220.0, 247.0, 530.0, 1840.0, 2480.0, 0.12}, // se
-        {1.25, 1.95, 262.0, 247.0, 570.0, 840.0, 2410.0, 0.00},  // o
-        {2.15, 2.60, 247.0, 220.0, 270.0, 2290.0, 3010.0, 0.14}, // si
-        {2.70, 3.50, 220.0, 196.0, 730.0, 1090.0, 2440.0, 0.00}, // a
-    };
-    Sygnal s;
-    s.czestotliwosc = 48000.0;
-    const double fs = s.czestotliwosc;
-    const size_t n = size_t(4.0 * fs);
-    s.lewy.assign(n, 0.0f);
-    uint32_t szum = 12345;
-    auto losowa = [&szum] {
-        szum = szum * 1664525u + 1013904223u;
-        return double(szum >> 8) * (1.0 / 8388608.0) - 1.0;
-    };
-    struct Rezonator {
-        double y1 = 0, y2 = 0;
-        double krok(double x, double f, double pasmo, double fs) {
-            const double r = std::exp(-pi * pasmo / fs);
-            const double a1 = 2.0 * r * std::cos(2.0 * pi * f / fs);
-            const double a2 = -r * r;
-            const double y = (1.0 - r) * x + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-    } r1, r2, r3, rs;
-    double faza = 0.0, poprzedniSzum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = double(i) / fs;
-        double probka = 0.0;
-        for (const Sylaba& syl : sylaby) {
-            const double poczatekSamogloski = syl.poczatek + syl.syk;
-            if (syl.syk > 0.0 && t >= syl.poczatek && t < poczatekSamogloski) {
-                // Sibilant: high-passed noise with a short swell.
-                const double x = losowa();
-                const double wysokie = x - poprzedniSzum;
-                poprzedniSzum = x;
-                const double u = (t - syl.poczatek) / syl.syk;
-                probka += 0.3 * std::sin(pi * u) * rs.krok(wysokie, 6500.0, 3000.0, fs);
-            }
-            if (t >= poczatekSamogloski && t < syl.koniec) {
-                const double u = (t - poczatekSamogloski) / (syl.koniec - poczatekSamogloski);
-                const double ton =
-                    (syl.tonOd + (syl.tonDo - syl.tonOd) * u) * (1.0 + 0.012 * std::sin(2.0 * pi * 5.5 * t));
-                faza += ton / fs;
-                if (faza >= 1.0) faza -= 1.0;
-                const double impuls =
-                    2.0 * faza - 1.0 + 0.02 * losowa(); // rich in harmonics, a little breath
-                const double obwiednia = std::min(1.0, u * 12.0) * std::min(1.0, (1.0 - u) * 6.0);
-                const double glos = r1.krok(impuls, syl.f1, 90.0, fs) * 1.0 +
-                                    r2.krok(impuls, syl.f2, 120.0, fs) * 0.5 +
-                                    r3.krok(impuls, syl.f3, 160.0, fs) * 0.25;
-                probka += 0.25 * obwiednia * glos;
-            }
-        }
-        s.lewy[i] = float(probka);
-    }
-    // Peak at −6 dBFS.
-    float szczyt = 0.0f;
-    for (float x : s.lewy)
-        szczyt = std::max(szczyt, std::fabs(x));
-    if (szczyt > 0.0f)
-        for (float& x : s.lewy)
-            x *= 0.5f / szczyt;
-    s.prawy = s.lewy;
-    return s;
-}
 
 uint64_t ramkiWyniku(uint64_t ramkiWejscia, double czestotliwosc, double ogon) {
     return ramkiWejscia + uint64_t(std::llround(ogon * czestotliwosc));
@@ -406,43 +38,11 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
     PluginExporter& wtyczka = *nowa;
 
     // States first, as a host restoring a project does; then the parameters in the order given.
-    std::string zrodlo = opcje.zrodlo;
-    const Styl* styl = nullptr;
-    if (!opcje.styl.empty()) {
-        const int k = indeksStylu(opcje.styl.c_str());
-        if (k < 0) {
-            blad = "nieznany styl \"" + opcje.styl + "\"";
-            return false;
-        }
-        styl = &style[k];
-        if (zrodlo.empty()) zrodlo = styl->zrodlo;
-    }
-    if (!opcje.ir.empty()) {
-        wtyczka.setState("poglos_wav", opcje.ir.c_str());
-    } else if (zrodlo == "plik") {
-        ostrzezenia.push_back("źródło \"plik\" bez --ir: gra pogłos Serafa");
-    }
-    if (!zrodlo.empty()) wtyczka.setState("poglos_zrodlo", zrodlo.c_str());
-
-    if (styl != nullptr)
-        for (uint32_t i = 0; i < liczbaWartosciStylu; ++i)
-            wtyczka.setParameterValue(i, styl->wartosci[i]);
-    for (const auto& [symbol, wartosc] : opcje.ustawienia) {
-        const int i = indeksParametru(symbol.c_str());
-        if (i < 0) {
-            blad = "nieznany parametr \"" + symbol + "\"";
-            return false;
-        }
-        const OpisParametru& opis = opisyParametrow[i];
-        if (wartosc < opis.minimum || wartosc > opis.maksimum) {
-            char tekst[200];
-            std::snprintf(tekst, sizeof tekst,
-                          "wartość %g parametru %s leży poza zakresem %g…%g i zostanie przycięta",
-                          double(wartosc), symbol.c_str(), double(opis.minimum), double(opis.maksimum));
-            ostrzezenia.emplace_back(tekst);
-        }
-        wtyczka.setParameterValue(uint32_t(i), wartosc);
-    }
+    if (!ustawStan(
+            opcje, [&wtyczka](const char* klucz, const char* wartosc) { wtyczka.setState(klucz, wartosc); },
+            [&wtyczka](uint32_t indeks, float wartosc) { wtyczka.setParameterValue(indeks, wartosc); }, blad,
+            ostrzezenia))
+        return false;
     wtyczka.setOfflineProcessing(true); // a render has no deadline: every change at its own block
     wtyczka.activate();
 
@@ -458,7 +58,8 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
     float* wy[2] = {wyjL, wyjP};
     // The changes by frame; equal frames keep the order given.
     std::vector<std::pair<uint64_t, const Zmiana*>> zmiany;
-    for (const Zmiana& z : opcje.zmiany) zmiany.emplace_back(uint64_t(std::llround(z.sekundy * fs)), &z);
+    for (const Zmiana& z : opcje.zmiany)
+        zmiany.emplace_back(uint64_t(std::llround(z.sekundy * fs)), &z);
     std::stable_sort(zmiany.begin(), zmiany.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     size_t nastepnaZmiana = 0;
@@ -474,7 +75,8 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
                 wtyczka.setParameterValue(uint32_t(indeksParametru(z.symbol.c_str())), z.wartosc);
         }
         uint64_t doKonca = razem - zrobione;
-        if (nastepnaZmiana < zmiany.size()) doKonca = std::min(doKonca, zmiany[nastepnaZmiana].first - zrobione);
+        if (nastepnaZmiana < zmiany.size())
+            doKonca = std::min(doKonca, zmiany[nastepnaZmiana].first - zrobione);
         const uint32_t n = uint32_t(std::min<uint64_t>(blok, doKonca));
         const uint32_t zWejscia =
             zrobione < dlugoscWejscia ? uint32_t(std::min<uint64_t>(n, dlugoscWejscia - zrobione)) : 0;
@@ -508,8 +110,8 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
     if (postep) postep(razem, razem);
 
     // The plug-in says nothing when the user's file cannot be used; find out why only in that case.
-    if (!opcje.ir.empty() && zrodloEfektywne(zrodlo, opcje.ir) == ZrodloPoglosu::plik &&
-        !static_cast<const Tembrio*>(wtyczka.getPlugin())->czyNagranie()) {
+    if (!opcje.ir.empty() && zrodloEfektywne(zrodloZOpcji(opcje), opcje.ir) == ZrodloPoglosu::plik &&
+        !wtyczka.isRecordingLoaded()) {
         // The loader takes a file of 8-bit or 64-bit samples for a silent recording; say what it is.
         std::vector<float> lewa, prawa;
         double czestotliwosc = 48000.0;
@@ -589,14 +191,6 @@ bool renderujPlik(const std::string& wejscie, const std::string& wyjscie, const 
     if (!wynik.otworz(wyjscie, opcje.format, fs, ramki, blad, opcje.mono ? 1 : 2)) return false;
     if (przedRenderem) przedRenderem(ramki, fs);
     return renderuj(*zrodlo, opcje, wynik, blad, ostrzezenia, postep) && wynik.zakoncz(blad);
-}
-
-bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad) {
-    const size_t ramki = std::min(sygnal.lewy.size(), sygnal.prawy.size());
-    WyjscieWav wynik;
-    return wynik.otworz(sciezka, format, sygnal.czestotliwosc, ramki, blad, sygnal.mono ? 1 : 2) &&
-           (ramki == 0 || wynik.zapisz(sygnal.lewy.data(), sygnal.prawy.data(), ramki, blad)) &&
-           wynik.zakoncz(blad);
 }
 
 int uruchom(const std::vector<std::string>& argumenty) {

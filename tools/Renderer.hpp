@@ -1,67 +1,19 @@
-// The command-line renderer's work, kept apart from main() so the tests can drive it: option parsing, running
-// a stereo signal through the plug-in object exactly as a host would, block by block from the input file to
-// the output file, and the built-in demo phrase. Every message is Polish.
+// The command-line renderer's work, kept apart from main() so the tests can drive it: running a stereo signal
+// through the plug-in object exactly as a host would, block by block from the input file (or the demo phrase)
+// to the output file. Every message is Polish.
 #pragma once
 
+#include "FrazaDemo.hpp"
+#include "Opcje.hpp"
 #include "WejscieWav.hpp"
 #include "WyjscieWav.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace render {
-
-// A setting changed during the render (--od): from frame `ramka` on, a parameter (symbol, value) or, with
-// symbol "zrodlo", the reverb source (`slowo`: serafa, hall, plik).
-struct Zmiana {
-    double sekundy = 0.0;
-    std::string symbol;
-    float wartosc = 0.0f;
-    std::string slowo;
-};
-
-struct Opcje {
-    std::string wejscie;              // input WAV path (empty with --demo)
-    std::string wyjscie;              // output WAV path ("-": standard output)
-    std::string katalogWyjsciowy;     // --do KATALOG: many inputs, outputs in this folder
-    std::vector<std::string> wejscia; // the inputs with --do
-    uint32_t watki = 0;               // -j N: files rendered at once (0: one per core)
-    bool demo = false;                // render the built-in phrase instead of a file
-    std::vector<std::pair<std::string, float>> ustawienia; // --ustaw, in the order given
-    uint32_t blok = 512;                                   // frames per audio callback
-    double ogon = 3.0;                                     // seconds of silence rendered after the input
-    FormatProbek format = FormatProbek::f32;
-    std::string styl;   // --styl NAZWA (empty: none)
-    std::string zrodlo; // --zrodlo SLOWO (empty: none)
-    std::string ir;     // --ir SCIEZKA (empty: none)
-    bool mono = false;  // --mono: the LV2 mono variant's output (one channel)
-    std::vector<Zmiana> zmiany; // --od, in the order given
-    bool pomoc = false;
-};
-
-// Parses argv[1..]. On an error returns false and sets `blad` to a Polish message.
-bool parsujOpcje(const std::vector<std::string>& argumenty, Opcje& opcje, std::string& blad);
-
-// The help text.
-std::string tekstPomocy();
-
-struct Sygnal {
-    double czestotliwosc = 48000.0;
-    std::vector<float> lewy, prawy;
-    bool mono = false; // one channel: `lewy` (and `prawy`, equal to it); written as a mono WAV
-};
-
-// Reads a whole input WAV (mono gives both sides) by WejscieWav's rules. False with a Polish message on
-// failure, also for a sample width the reader turns into silence (8-bit, 64-bit float). A file shorter than
-// its header promises is read as far as it goes, with a Polish warning added to `ostrzezenia` when given.
-bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad,
-                    std::vector<std::string>* ostrzezenia = nullptr);
-
-// The built-in test phrase: a few seconds of a synthetic sung voice with sibilants, at 48 kHz.
-Sygnal frazaDemo();
 
 // Frames rendered for an input of `ramkiWejscia` frames: the input and `ogon` seconds after it.
 uint64_t ramkiWyniku(uint64_t ramkiWejscia, double czestotliwosc, double ogon);
@@ -72,11 +24,11 @@ using Postep = std::function<void(uint64_t zrobione, uint64_t razem)>;
 // Runs the frames of `wejscie` (plus `opcje.ogon` seconds of silence) through a new plug-in object at the
 // input's rate into `wyjscie`: states, then parameters in order, activation, blocks of `opcje.blok` frames,
 // each read, run and handed on before the next. A change of `opcje.zmiany` applies at the frame nearest its
-// time (a block is split there, as a host splits its cycle at an automation event), after the earlier ones. With `opcje.mono`, as the LV2 mono variant: one input,
-// 0.5f * (L + R) of the input's sides (a mono file's one channel exactly), feeds both sides of the chain,
-// and the output, 0.5f * (l + r) of the chain's two sides, is handed on as both sides (a mono WAV writes
-// one). `postep` may be empty. Returns false with a Polish message
-// on an option the plug-in refuses (unknown style) or when a block cannot be read or written.
+// time (a block is split there, as a host splits its cycle at an automation event), after the earlier ones.
+// With `opcje.mono`, as the LV2 mono variant: one input, 0.5f * (L + R) of the input's sides (a mono file's
+// one channel exactly), feeds both sides of the chain, and the output, 0.5f * (l + r) of the chain's two
+// sides, is handed on as both sides (a mono WAV writes one). `postep` may be empty. Returns false with a
+// Polish message on an option the plug-in refuses (unknown style) or when a block cannot be read or written.
 // `ostrzezenia` collects Polish warnings (a reverb file that cannot be used, a value outside its range).
 bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, std::string& blad,
               std::vector<std::string>& ostrzezenia, const Postep& postep = {});
@@ -92,13 +44,6 @@ bool renderuj(const Sygnal& wejscie, const Opcje& opcje, Sygnal& wyjscie, std::s
 bool renderujPlik(const std::string& wejscie, const std::string& wyjscie, const Opcje& opcje,
                   std::string& blad, std::vector<std::string>& ostrzezenia, const Postep& postep = {},
                   const std::function<void(uint64_t ramki, double czestotliwosc)>& przedRenderem = {});
-
-// Writes a WAV (stereo, or mono when `sygnal.mono`) through WyjscieWav, so a failure never leaves a partial or corrupt output. False with
-// a Polish message on failure.
-bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad);
-
-// The reason for a failed file operation (an errno value), in Polish.
-std::string powodBledu(int kod);
 
 // The whole program; returns the exit status.
 int uruchom(const std::vector<std::string>& argumenty);

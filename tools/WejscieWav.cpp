@@ -1,7 +1,5 @@
 #include "WejscieWav.hpp"
 
-#include "Renderer.hpp"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -303,6 +301,17 @@ bool ZrodloSygnalu::czytaj(float* lewy, float* prawy, size_t n, std::string& bla
     std::memcpy(prawy, prawy_ + nastepna_, n * sizeof(float));
     nastepna_ += n;
     return true;
+}
+
+bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad,
+                    std::vector<std::string>* ostrzezenia) {
+    WejscieWav wejscie;
+    if (!wejscie.otworz(sciezka, blad, ostrzezenia)) return false;
+    const size_t ramki = size_t(wejscie.ramki());
+    sygnal.lewy.resize(ramki);
+    sygnal.prawy.resize(ramki);
+    sygnal.czestotliwosc = wejscie.czestotliwosc();
+    return wejscie.czytaj(sygnal.lewy.data(), sygnal.prawy.data(), ramki, blad);
 }
 
 } // namespace render

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PlikSystemowy.hpp"
+#include "Sygnal.hpp"
 #include "reverb/CzytnikWav.hpp"
 #include "reverb/PlikDoOdczytu.hpp"
 
@@ -81,6 +82,12 @@ class ZrodloSygnalu : public ZrodloRamek {
     double czestotliwosc_;
     uint64_t nastepna_ = 0;
 };
+
+// Reads a whole input WAV (mono gives both sides) by WejscieWav's rules. False with a Polish message on
+// failure, also for a sample width the reader turns into silence (8-bit, 64-bit float). A file shorter than
+// its header promises is read as far as it goes, with a Polish warning added to `ostrzezenia` when given.
+bool wczytajWejscie(const std::string& sciezka, Sygnal& sygnal, std::string& blad,
+                    std::vector<std::string>* ostrzezenia = nullptr);
 
 // The Polish words for a kind of file a path may name ("katalog", "potok FIFO", …).
 const char* nazwaRodzaju(RodzajPliku rodzaj);

@@ -1,6 +1,5 @@
 #include "WyjscieWav.hpp"
 
-#include "Renderer.hpp"
 #include "WejscieWav.hpp"
 
 #include <algorithm>
@@ -32,7 +31,8 @@ size_t bajtyProbki(FormatProbek format) {
 
 // `n` frames of both sides, interleaved, in the output format at `p`.
 // Frames of `kanaly` channels: the left side, then (in stereo) the right.
-void zakoduj(const float* lewy, const float* prawy, size_t n, uint16_t kanaly, FormatProbek format, uint8_t* p) {
+void zakoduj(const float* lewy, const float* prawy, size_t n, uint16_t kanaly, FormatProbek format,
+             uint8_t* p) {
     if (format == FormatProbek::f32) {
         for (size_t i = 0; i < n; ++i) {
             uint32_t u;
@@ -175,6 +175,14 @@ bool WyjscieWav::zakoncz(std::string& blad) {
         return false;
     }
     return true;
+}
+
+bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad) {
+    const size_t ramki = std::min(sygnal.lewy.size(), sygnal.prawy.size());
+    WyjscieWav wynik;
+    return wynik.otworz(sciezka, format, sygnal.czestotliwosc, ramki, blad, sygnal.mono ? 1 : 2) &&
+           (ramki == 0 || wynik.zapisz(sygnal.lewy.data(), sygnal.prawy.data(), ramki, blad)) &&
+           wynik.zakoncz(blad);
 }
 
 bool zapiszPlik(const std::string& sciezka, const void* dane, size_t rozmiar, std::string& blad) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PlikSystemowy.hpp"
+#include "Sygnal.hpp"
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,10 @@ class WyjscieWav : public UjscieRamek {
     std::vector<uint8_t> bufor_;
     size_t wBuforze_ = 0;
 };
+
+// Writes a whole WAV (stereo, or mono when `sygnal.mono`) through WyjscieWav, so a failure never leaves a
+// partial or corrupt output. False with a Polish message on failure.
+bool zapiszWav(const std::string& sciezka, const Sygnal& sygnal, FormatProbek format, std::string& blad);
 
 // Writes a whole file (an editor picture) through PlikWyjsciowy, with the same checks. False with a Polish
 // message on failure.

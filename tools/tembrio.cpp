@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> argumenty = render::argumentyProgramu(argc, argv);
     if (render::czyTrybOkna(argumenty)) return render::uruchomOkno(argumenty);
-    for (const std::string& a : argumenty)
-        if (a == "-h" || a == "--help" || a == "--pomoc") return render::uruchomOkno({a});
+    // The help of both modes, whatever else the line holds.
+    if (render::czyPomoc(argumenty)) return render::uruchomOkno({"--pomoc"});
     return render::uruchom(argumenty);
 }

@@ -71,7 +71,7 @@ class TembrioOkno : public DISTRHO::UI {
     void naProjekt(double px, double py, float& x, float& y) const;
     int galkaPod(float x, float y, bool tylkoNaglowek) const; // parameter index, or −1
 
-    // Drawing.
+    // Drawing (RysowanieOkna.cpp).
     void tekst(float x, float y, float rozmiar, int wyrownanie, const DGL::Color& kolor, const char* t);
     void rysujNaglowek();
     void rysujGalkeNaglowka(float cx, const char* etykieta, uint32_t p);

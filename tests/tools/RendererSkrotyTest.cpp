@@ -108,74 +108,58 @@ const Wejscie mono44{44100, 1, 3, 32};
 const Wejscie stereo48{48000, 2, 1, 24};
 const Wejscie mono96{96000, 1, 1, 24};
 
-const Przypadek przypadki[] = {
-    {"demo", demo, {}, "c3f4b61346d1b45e5ed577432a1ab290799a34cee5c0959210e12576c64d5cad"},
-    {"demo Domyślne s16",
-     demo,
-     {"--styl", "Domyślne", "--ogon", "1", "--format", "s16"},
+// The demo in each style, its tail cut to one second: --styl NAZWA --ogon 1 [--format FORMAT].
+const struct {
+    const char* nazwa;
+    const char* styl;
+    const char* format; // nullptr: f32
+    const char* skrot;
+} demoWStylach[] = {
+    {"demo Domyślne s16", "Domyślne", "s16",
      "3d518742bfc03e907fd1158ca27e5cec0b42ebb05f97c74313a574056618057d"},
-    {"demo Hip-hop",
-     demo,
-     {"--styl", "Hip-hop", "--ogon", "1"},
-     "a5324497e05ca6e086b31538ff7533a8994e20247df68167fac24caa14278833"},
-    {"demo Disco s24",
-     demo,
-     {"--styl", "Disco / pop", "--ogon", "1", "--format", "s24"},
+    {"demo Hip-hop", "Hip-hop", nullptr, "a5324497e05ca6e086b31538ff7533a8994e20247df68167fac24caa14278833"},
+    {"demo Disco s24", "Disco / pop", "s24",
      "df122e245b4065393a72879d86a6f8b9faf492451c87ed0bc1e4972d25d7f392"},
-    {"demo Opera s16",
-     demo,
-     {"--styl", "Opera", "--ogon", "1", "--format", "s16"},
-     "d1a3da10c0a4b847743ef0cb3e95a035e3d1442894dc70a43982e735ce9f7d9a"},
-    {"demo Ballada",
-     demo,
-     {"--styl", "Ballada", "--ogon", "1"},
-     "98a290582f963409c71958a80c9ba35ae7ded37d23bd7d7d28563e8d4f92f3c9"},
-    {"demo Rock s24",
-     demo,
-     {"--styl", "Rock", "--ogon", "1", "--format", "s24"},
-     "f31194cdf588f7f61319a50688cd621ad4c2f41a9bbeb075e7db21937df26e6c"},
-    {"demo Schola",
-     demo,
-     {"--styl", "Schola / kościół", "--ogon", "1"},
+    {"demo Opera s16", "Opera", "s16", "d1a3da10c0a4b847743ef0cb3e95a035e3d1442894dc70a43982e735ce9f7d9a"},
+    {"demo Ballada", "Ballada", nullptr, "98a290582f963409c71958a80c9ba35ae7ded37d23bd7d7d28563e8d4f92f3c9"},
+    {"demo Rock s24", "Rock", "s24", "f31194cdf588f7f61319a50688cd621ad4c2f41a9bbeb075e7db21937df26e6c"},
+    {"demo Schola", "Schola / kościół", nullptr,
      "f5480550d1efa7d47d3940c8b6cfa21c28c765925113dc4e3f8db307f2527b43"},
-    // Each source at each rate, each rate in each output format.
-    {"serafa 44.1 f32",
-     stereo44,
-     {"--zrodlo", "serafa"},
+};
+
+// Each source at each rate, each rate in each output format: [--ir IR] --zrodlo ZRODLO [--format FORMAT]
+// [--ustaw USTAW].
+const struct {
+    const char* nazwa;
+    Wejscie wejscie;
+    const char* ir; // "IR44", "IR96" or nullptr
+    const char* zrodlo;
+    const char* format; // nullptr: f32
+    const char* ustaw;  // nullptr: none
+    const char* skrot;
+} zrodla[] = {
+    {"serafa 44.1 f32", stereo44, nullptr, "serafa", nullptr, nullptr,
      "d7df93ccef197568427acea127138da8ee2ef6a8213ef8893313dad71eb67856"},
-    {"serafa 48 s24 mono",
-     mono48,
-     {"--zrodlo", "serafa", "--format", "s24", "--ustaw", "wielkosc=90"},
+    {"serafa 48 s24 mono", mono48, nullptr, "serafa", "s24", "wielkosc=90",
      "b213d962d86e3ef3373c65bb048f22cab6c72e2f727846440b8901da2038c81f"},
-    {"serafa 96 s16",
-     stereo96,
-     {"--zrodlo", "serafa", "--format", "s16", "--ustaw", "wielkosc=10"},
+    {"serafa 96 s16", stereo96, nullptr, "serafa", "s16", "wielkosc=10",
      "d24be0beebb4c786b788ca2509cad61cfe19781d2c07ffa6665f1c89af8d9c7e"},
-    {"hall 44.1 s24 mono",
-     mono44,
-     {"--zrodlo", "hall", "--format", "s24"},
+    {"hall 44.1 s24 mono", mono44, nullptr, "hall", "s24", nullptr,
      "9c5c6dae7e790fd8e7f0c64bc4b3ccea37a0a3877dca499f1834176679863bed"},
-    {"hall 48 s16",
-     stereo48,
-     {"--zrodlo", "hall", "--format", "s16"},
+    {"hall 48 s16", stereo48, nullptr, "hall", "s16", nullptr,
      "26d2d94dbe2b5a2860fc0d53b59ebfdc0d2412fb3e6da87225be5dbfa41a0b9d"},
-    {"hall 96 f32 mono",
-     mono96,
-     {"--zrodlo", "hall"},
+    {"hall 96 f32 mono", mono96, nullptr, "hall", nullptr, nullptr,
      "53c4a0a879d6049cffefc3c3cbd5dca3c4f2c6641a04b06e33f9067a11c75fe6"},
-    {"plik 44.1 s16",
-     stereo44,
-     {"--ir", "IR44", "--zrodlo", "plik", "--format", "s16"},
+    {"plik 44.1 s16", stereo44, "IR44", "plik", "s16", nullptr,
      "bdd8ac05d2e6f6614c268e955b436c36d1d93bc491d5f191e54312bd6bb5ac7e"},
-    {"plik 48 f32 mono",
-     mono48,
-     {"--ir", "IR96", "--zrodlo", "plik"},
+    {"plik 48 f32 mono", mono48, "IR96", "plik", nullptr, nullptr,
      "364772385fc257e280d3901ed6a414ec1c32d23c43b8e8e24943277da5b7fc75"},
-    {"plik 96 s24",
-     stereo96,
-     {"--ir", "IR44", "--zrodlo", "plik", "--format", "s24"},
+    {"plik 96 s24", stereo96, "IR44", "plik", "s24", nullptr,
      "d413b35da05edfeb3cc72024c73ef70495e0efc52cdea18ce33286e3d87fbf27"},
-    // Blocks, tails and inputs of every shape.
+};
+
+// Blocks, tails and inputs of every shape.
+const Przypadek ksztalty[] = {
     {"blok 37, everything on",
      stereo48,
      {"--blok", "37", "--ustaw", "echo_wl=1", "--ustaw", "ciep_wl=1", "--ustaw", "efekt=80", "--ogon", "2"},
@@ -214,6 +198,27 @@ const Przypadek przypadki[] = {
      "1b06e64bde0c7dc9e0f95a5d77a745d908a450035ffff375b2d04cfa467c932e"},
 };
 
+// Every case: the plain demo, the demo in each style, the sources, the shapes.
+std::vector<Przypadek> przypadki() {
+    std::vector<Przypadek> wszystkie = {
+        {"demo", demo, {}, "c3f4b61346d1b45e5ed577432a1ab290799a34cee5c0959210e12576c64d5cad"}};
+    for (const auto& d : demoWStylach) {
+        Przypadek p{d.nazwa, demo, {"--styl", d.styl, "--ogon", "1"}, d.skrot};
+        if (d.format != nullptr) p.opcje.insert(p.opcje.end(), {"--format", d.format});
+        wszystkie.push_back(p);
+    }
+    for (const auto& z : zrodla) {
+        Przypadek p{z.nazwa, z.wejscie, {}, z.skrot};
+        if (z.ir != nullptr) p.opcje.insert(p.opcje.end(), {"--ir", z.ir});
+        p.opcje.insert(p.opcje.end(), {"--zrodlo", z.zrodlo});
+        if (z.format != nullptr) p.opcje.insert(p.opcje.end(), {"--format", z.format});
+        if (z.ustaw != nullptr) p.opcje.insert(p.opcje.end(), {"--ustaw", z.ustaw});
+        wszystkie.push_back(p);
+    }
+    wszystkie.insert(wszystkie.end(), std::begin(ksztalty), std::end(ksztalty));
+    return wszystkie;
+}
+
 } // namespace
 
 TEST(RendererSkroty, WyjsciaZgodneZTablica) {
@@ -222,7 +227,7 @@ TEST(RendererSkroty, WyjsciaZgodneZTablica) {
     const std::string ir44 = katalog.zapisz("ir44.wav", wav(odpowiedz(44100, 0.6, 2), 44100, 1, 24, false));
     const std::string ir96 = katalog.zapisz("ir96.wav", wav(odpowiedz(96000, 0.4, 1), 96000, 3, 32, false));
     const std::string bledy = katalog.sciezka("stderr.txt");
-    for (const Przypadek& p : przypadki) {
+    for (const Przypadek& p : przypadki()) {
         SCOPED_TRACE(p.nazwa);
         std::vector<std::string> argumenty;
         for (const std::string& o : p.opcje)
