@@ -16,7 +16,10 @@
 
 namespace DISTRHO {
 
-// Host parameters in front of the plug-in's own: 0 block size, 1 sample rate.
+// Host parameters in front of the plug-in's own: the block size and the sample rate; parameter i of the
+// plug-in has the host id kVst3InternalParameterCount + i.
+constexpr uint32_t kVst3BufferSizeParameterId = 0;
+constexpr uint32_t kVst3SampleRateParameterId = 1;
 constexpr uint32_t kVst3InternalParameterCount = 2;
 
 class Vst3ParameterTable : private StateChunkReader::Target {
