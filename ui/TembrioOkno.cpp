@@ -18,6 +18,14 @@ namespace {
 
 constexpr float pi = 3.14159f;
 
+// The output controls in the header, by parameter index.
+constexpr uint32_t indeksGlosnosci = uint32_t(indeksParametru("glosnosc"));
+constexpr uint32_t indeksSuchego = uint32_t(indeksParametru("suchy"));
+constexpr uint32_t indeksEfektu = uint32_t(indeksParametru("efekt"));
+static_assert(indeksGlosnosci < liczbaParametrow && indeksSuchego < liczbaParametrow &&
+                  indeksEfektu < liczbaParametrow,
+              "the header's controls are in the parameter table");
+
 // Angle of a knob value: 0.75π (lower left) at 0, 2.25π (lower right) at 100, clockwise on screen.
 float katWartosci(float v) {
     return 2.3561926f + 0.04712385f * v;
@@ -81,12 +89,12 @@ std::string podpisPliku(const std::string& nazwa) {
     return nazwa.substr(0, ciecie) + "…";
 }
 
-TembrioOkno::TembrioOkno() : UI(880, 374, false) {
+TembrioOkno::TembrioOkno() : UI(szerokoscProjektu, wysokoscProjektu, false) {
     for (uint32_t i = 0; i < liczbaParametrow; ++i)
         wartosci[i] = opisyParametrow[i].domyslna;
     loadSharedResources();
     const double s = getScaleFactor();
-    if (s > 1.0) setSize(uint32_t(880.0 * s), uint32_t(374.0 * s));
+    if (s > 1.0) setSize(uint32_t(double(szerokoscProjektu) * s), uint32_t(double(wysokoscProjektu) * s));
 }
 
 void TembrioOkno::ustawWidok(const Widok& widok) {
@@ -116,7 +124,7 @@ int TembrioOkno::dopasowanyStyl() const {
     for (uint32_t k = 0; k < liczbaStylow; ++k) {
         if (std::strcmp(style[k].zrodlo, efektywne) != 0) continue;
         bool zgodny = true;
-        for (uint32_t i = 0; i < 22 && zgodny; ++i)
+        for (uint32_t i = 0; i < liczbaWartosciStylu && zgodny; ++i)
             zgodny = std::fabs(wartosci[i] - style[k].wartosci[i]) <= 0.5f;
         if (zgodny) return int(k);
     }
@@ -138,7 +146,7 @@ void TembrioOkno::przelacz(uint32_t p) {
 
 void TembrioOkno::zastosujStyl(int k) {
     const Styl& s = style[k];
-    for (uint32_t i = 0; i < 22; ++i) {
+    for (uint32_t i = 0; i < liczbaWartosciStylu; ++i) {
         const float v = s.wartosci[i];
         if (std::fabs(wartosci[i] - v) > 0.001f) {
             wartosci[i] = v;
@@ -199,13 +207,13 @@ float TembrioOkno::szerokoscOkna() const {
     // A width of 0 (not laid out yet) or beyond any real window falls back to the design width, so neither
     // the drawing nor the pointer divides by zero or runs off.
     const uint32_t w = getWidth();
-    return w == 0 || w > 32768 ? 880.0f : float(w);
+    return w == 0 || w > 32768 ? float(szerokoscProjektu) : float(w);
 }
 
 void TembrioOkno::naProjekt(double px, double py, float& x, float& y) const {
     const double w = szerokoscOkna();
-    x = float(px * 880.0 / w);
-    y = float(py * 880.0 / w);
+    x = float(px * double(szerokoscProjektu) / w);
+    y = float(py * double(szerokoscProjektu) / w);
 }
 
 int TembrioOkno::galkaPod(float x, float y, bool tylkoNaglowek) const {
@@ -213,8 +221,8 @@ int TembrioOkno::galkaPod(float x, float y, bool tylkoNaglowek) const {
         const float dx = x - cx, dy = y - cy;
         return dx * dx + dy * dy < r2;
     };
-    if (w(820.0f, 34.0f, 324.0f)) return 22;
-    if (w(676.0f, 34.0f, 324.0f)) return 24;
+    if (w(820.0f, 34.0f, 324.0f)) return int(indeksGlosnosci);
+    if (w(676.0f, 34.0f, 324.0f)) return int(indeksEfektu);
     if (tylkoNaglowek) return -1;
     for (const OpisPanelu& panel : panele)
         for (int32_t j = 0; j < panel.liczbaGalek; ++j)
@@ -258,7 +266,7 @@ bool TembrioOkno::onMouse(const DISTRHO::MouseEvent& ev) {
     if (oProgramie) return true; // about page: only the gear and the selector respond
 
     if (x > 544.0f && x < 600.0f && y > 22.0f && y < 48.0f) {
-        przelacz(23);
+        przelacz(indeksSuchego);
         return true;
     }
 
@@ -353,8 +361,9 @@ void TembrioOkno::onNanoDisplay() {
     fontFace(DGL::NANOVG_DEJAVU_SANS_TTF);
 
     beginPath();
-    rect(0.0f, 0.0f, 880.0f, 374.0f);
-    fillPaint(linearGradient(0.0f, 0.0f, 0.0f, 374.0f, Color(92, 52, 26), Color(52, 28, 14)));
+    rect(0.0f, 0.0f, float(szerokoscProjektu), float(wysokoscProjektu));
+    fillPaint(
+        linearGradient(0.0f, 0.0f, 0.0f, float(wysokoscProjektu), Color(92, 52, 26), Color(52, 28, 14)));
     fill();
 
     // Wood grain.
@@ -441,7 +450,7 @@ void TembrioOkno::rysujNaglowek() {
           listaOtwarta ? "▴" : "▾");
 
     // "Suchy".
-    const bool suchy = wlaczony(wartosci[23]);
+    const bool suchy = wlaczony(wartosci[indeksSuchego]);
     beginPath();
     roundedRect(544.0f, 22.0f, 56.0f, 26.0f, 13.0f);
     fillColor(suchy ? Color(216, 180, 106, 200) : Color(60, 45, 35));
@@ -449,8 +458,8 @@ void TembrioOkno::rysujNaglowek() {
     tekst(572.0f, 35.5f, 11.5f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE,
           suchy ? Color(40, 20, 8) : Color(200, 180, 150), "Suchy");
 
-    rysujGalkeNaglowka(676.0f, "Efekt", 24);
-    rysujGalkeNaglowka(820.0f, "Głośność", 22);
+    rysujGalkeNaglowka(676.0f, "Efekt", indeksEfektu);
+    rysujGalkeNaglowka(820.0f, "Głośność", indeksGlosnosci);
 }
 
 void TembrioOkno::rysujGalkeNaglowka(float cx, const char* etykieta, uint32_t p) {
