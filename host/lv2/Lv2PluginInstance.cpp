@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kMessageHeader = 8; // state index, value length; then the value and a NUL
 constexpr uint32_t kMaxMessage = kMessageHeader + kLv2MaxStateValue + 1;
 constexpr uint32_t kMonoPiece = 1024; // frames the mono variant runs at a time (the sides' buffers)
+constexpr uint32_t kBufferSize = 1024; // the block size the plug-in object is built with
 
 // The host's state:mapPath for one save or restore; paths pass unchanged when the host gives none. The
 // host's strings are freed the way it asks (state:freePath, else free()).
@@ -70,7 +71,7 @@ const char* savedTextOf(const void* body, size_t size, uint32_t& length) noexcep
 
 Lv2PluginInstance::Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map,
                                      const LV2_Worker_Schedule* schedule, bool mono)
-    : fPlugin(sampleRate, 1024), fMono(mono), fParameterCount(fPlugin.getParameterCount()),
+    : fPlugin(sampleRate, kBufferSize), fMono(mono), fParameterCount(fPlugin.getParameterCount()),
       fStateCount(fPlugin.getStateCount()), fHaveUrids(map != nullptr), fSchedule(schedule),
       fControlPorts(fParameterCount, nullptr), fLastControlValues(fParameterCount),
       fAudioStates(new AudioStateValue[fStateCount]), fMessage(kMaxMessage), fStateValues(fStateCount) {

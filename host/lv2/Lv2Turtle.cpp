@@ -258,8 +258,8 @@ std::string presetsTurtle(const PluginExporter& plugin) {
         s += " , [\n        lv2:symbol \"zrodlo\" ;\n";
         s += "        pset:value " + number(lv2SourcePortValue(styl.zrodlo, false)) + " ;\n    ]";
         s += " ;\n    state:state [\n";
-        s += "        <" + lv2StateUri(plugin.getStateKey(sourceState(plugin))) + "> " + literal(styl.zrodlo) +
-             " ;\n";
+        s += "        <" + lv2StateUri(plugin.getStateKey(sourceState(plugin))) + "> " +
+             literal(styl.zrodlo) + " ;\n";
         s += "    ] .\n";
     }
     return s;
