@@ -11,7 +11,7 @@
 
 using namespace DISTRHO;
 
-Tembrio::Tembrio() : Plugin(liczbaParametrow, 0, liczbaStanow) {
+Tembrio::Tembrio() : Plugin(liczbaParametrow, liczbaStanow) {
     for (uint32_t i = 0; i < liczbaParametrow; ++i) {
         const OpisParametru& opis = opisyParametrow[i];
         if (opis.czyPrzelacznik)
