@@ -75,8 +75,5 @@ void UIExporter::sampleRateChanged(double newSampleRate) {
 void UIExporter::idle() {
     ui_->uiIdle();
 }
-void UIExporter::fileBrowserSelected(const char* filename) {
-    ui_->uiFileBrowserSelected(filename);
-}
 
 } // namespace DISTRHO

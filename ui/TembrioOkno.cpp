@@ -89,7 +89,7 @@ std::string podpisPliku(const std::string& nazwa) {
     return nazwa.substr(0, ciecie) + "…";
 }
 
-TembrioOkno::TembrioOkno() : UI(szerokoscProjektu, wysokoscProjektu, false) {
+TembrioOkno::TembrioOkno() : UI(szerokoscProjektu, wysokoscProjektu) {
     for (uint32_t i = 0; i < liczbaParametrow; ++i)
         wartosci[i] = opisyParametrow[i].domyslna;
     loadSharedResources();
