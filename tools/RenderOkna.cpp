@@ -126,7 +126,7 @@ void rysujOkno(const OpcjeOkna& opcje, DGL::PixelBuffer& obraz) {
     if (!s.ir.empty()) edytor.stateChanged("poglos_wav", s.ir.c_str());
     if (!zrodlo.empty()) edytor.stateChanged("poglos_zrodlo", zrodlo.c_str());
     if (styl >= 0)
-        for (uint32_t i = 0; i < 22; ++i)
+        for (uint32_t i = 0; i < liczbaWartosciStylu; ++i)
             edytor.parameterChanged(i, style[styl].wartosci[i]);
     for (const auto& [symbol, wartosc] : s.ustawienia)
         edytor.parameterChanged(uint32_t(indeksParametru(symbol.c_str())), wartosc);

@@ -136,7 +136,8 @@ v3::tresult Vst3ControllerPart::notifyFromEditor(v3::IMessage* message) {
     int64_t target = 0;
     const v3::tresult res = attrs->getInt("__dpf_msg_target__", target);
     DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
-    DISTRHO_SAFE_ASSERT_INT_RETURN(target == 1 || target == 2, target, v3::kInternalError);
+    DISTRHO_SAFE_ASSERT_INT_RETURN(target == kTargetController || target == kTargetEditor, target,
+                                   v3::kInternalError);
     if (target == kTargetEditor) return fConnectionFromCtrlToView->notify(message);
     return handleEditorMessage(msgid, attrs, message);
 }

@@ -3,6 +3,7 @@
 #include "ConsoleOutput.hpp"
 #include "host/vst3/state/StateChunkWriter.hpp"
 #include "host/vst3/messages/StateMessage.hpp"
+#include "host/vst3/messages/Vst3Messages.hpp"
 #include "host/vst3/state/Utf16Text.hpp"
 #include "host/vst3/state/ValueText.hpp"
 
@@ -241,7 +242,7 @@ v3::tresult Vst3ParameterTable::receiveHostStateMessage(v3::IMessage* message) {
     int64_t target = 0;
     const v3::tresult res = attrs->getInt("__dpf_msg_target__", target);
     DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
-    DISTRHO_SAFE_ASSERT_INT_RETURN(target == 1, target, v3::kInternalError);
+    DISTRHO_SAFE_ASSERT_INT_RETURN(target == kTargetController, target, v3::kInternalError);
 
     if (std::strcmp(msgid, "state-set") == 0) {
         std::string key, value;

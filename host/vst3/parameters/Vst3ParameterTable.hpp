@@ -72,7 +72,8 @@ class Vst3ParameterTable : private StateChunkReader::Target {
     // plug-in's states. False, with nothing changed, for a value of one of them that the saved chunk cannot
     // hold (checkStorableState).
     bool applyState(const std::string& key, const std::string& value);
-    // Main thread. A "state-set" message from the host's peer point: target 1, then applied.
+    // Main thread. A "state-set" message from the host's peer point (target kTargetController), then
+    // applied.
     v3::tresult receiveHostStateMessage(v3::IMessage* message);
 
     // Main thread. The saved chunk.
