@@ -8,9 +8,9 @@ namespace DISTRHO {
 double d_nextSampleRate = 44100.0;
 uint32_t d_nextBufferSize = 512;
 
-Plugin::Plugin(uint32_t parameterCount, uint32_t programCount, uint32_t stateCount)
-    : parameterCount_(parameterCount), programCount_(programCount), stateCount_(stateCount),
-      sampleRate_(d_nextSampleRate), bufferSize_(d_nextBufferSize) {}
+Plugin::Plugin(uint32_t parameterCount, uint32_t stateCount)
+    : parameterCount_(parameterCount), stateCount_(stateCount), sampleRate_(d_nextSampleRate),
+      bufferSize_(d_nextBufferSize) {}
 
 Plugin::~Plugin() = default;
 
@@ -42,18 +42,7 @@ void Plugin::initAudioPort(bool input, uint32_t index, AudioPort& port) {
 }
 
 void Plugin::initParameter(uint32_t, Parameter&) {}
-void Plugin::initPortGroup(uint32_t, PortGroup&) {}
-
-// The older two-step description; used only by the default of the newer hook.
-void Plugin::initState(uint32_t index, State& state) {
-    initState(index, state.key, state.defaultValue);
-    state.label = getStateLabel(index);
-    state.hints = kStateIsHostWritable;
-}
-void Plugin::initState(uint32_t, String&, String&) {}
-String Plugin::getStateLabel(uint32_t) {
-    return String();
-}
+void Plugin::initState(uint32_t, State&) {}
 
 float Plugin::getParameterValue(uint32_t) const {
     return 0.0f;
@@ -69,6 +58,5 @@ void Plugin::restart() {}
 void Plugin::offlineProcessingChanged() {}
 void Plugin::bufferSizeChanged(uint32_t) {}
 void Plugin::sampleRateChanged(double) {}
-void Plugin::reservedHook() {}
 
 } // namespace DISTRHO

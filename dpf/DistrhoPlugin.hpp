@@ -20,7 +20,6 @@ using String = std::string;
 constexpr uint32_t kParameterIsAutomatable = 0x01;
 constexpr uint32_t kParameterIsBoolean = 0x02;
 constexpr uint32_t kParameterIsInteger = 0x04;
-constexpr uint32_t kParameterIsLogarithmic = 0x08;
 constexpr uint32_t kParameterIsOutput = 0x10;
 constexpr uint32_t kParameterIsTrigger = 0x20 | kParameterIsBoolean;
 constexpr uint32_t kParameterIsHidden = 0x40;
@@ -29,14 +28,6 @@ constexpr uint32_t kParameterIsHidden = 0x40;
 constexpr uint32_t kStateIsFilenamePath = 0x01;
 constexpr uint32_t kStateIsHostReadable = 0x02;
 constexpr uint32_t kStateIsHostWritable = 0x04;
-constexpr uint32_t kStateIsOnlyForDSP = 0x08;
-constexpr uint32_t kStateIsOnlyForUI = 0x10;
-
-// Audio port hints.
-constexpr uint32_t kAudioPortIsCV = 0x01;
-constexpr uint32_t kAudioPortIsSidechain = 0x02;
-
-constexpr uint32_t kPortGroupNone = UINT32_MAX;
 
 struct ParameterRanges {
     float def = 0.0f;
@@ -45,12 +36,6 @@ struct ParameterRanges {
 
     // Host value → clamped plain value.
     float fixValue(float v) const { return v < min ? min : (v > max ? max : v); }
-    // Plain value → 0…1, clamped.
-    double getNormalizedValue(double v) const {
-        const double n = (v - min) / (double(max) - min);
-        return n < 0.0 ? 0.0 : (n > 1.0 ? 1.0 : n);
-    }
-    double getUnnormalizedValue(double n) const { return min + n * (double(max) - min); }
 };
 
 struct Parameter {
@@ -59,9 +44,7 @@ struct Parameter {
     String shortName;
     String symbol;
     String unit;
-    String description;
     ParameterRanges ranges;
-    uint32_t groupId = kPortGroupNone;
 };
 
 struct State {
@@ -69,17 +52,9 @@ struct State {
     String key;
     String defaultValue;
     String label;
-    String description;
 };
 
 struct AudioPort {
-    uint32_t hints = 0;
-    String name;
-    String symbol;
-    uint32_t groupId = kPortGroupNone;
-};
-
-struct PortGroup {
     String name;
     String symbol;
 };
@@ -89,7 +64,7 @@ class PluginExporter;
 // Base of every plug-in object. Virtual hooks are listed in the order the framework keeps them.
 class Plugin {
   public:
-    Plugin(uint32_t parameterCount, uint32_t programCount, uint32_t stateCount);
+    Plugin(uint32_t parameterCount, uint32_t stateCount);
     virtual ~Plugin();
 
     // Services (any thread).
@@ -117,10 +92,7 @@ class Plugin {
     // Description (main thread, right after construction).
     virtual void initAudioPort(bool input, uint32_t index, AudioPort& port);
     virtual void initParameter(uint32_t index, Parameter& parameter);
-    virtual void initPortGroup(uint32_t groupId, PortGroup& portGroup);
     virtual void initState(uint32_t index, State& state);
-    virtual void initState(uint32_t index, String& stateKey, String& defaultStateValue);
-    virtual String getStateLabel(uint32_t index);
 
     // Values and states.
     virtual float getParameterValue(uint32_t index) const;
@@ -147,12 +119,10 @@ class Plugin {
     virtual void run(const float** inputs, float** outputs, uint32_t frames) = 0;
     virtual void bufferSizeChanged(uint32_t newBufferSize);
     virtual void sampleRateChanged(double newSampleRate);
-    virtual void reservedHook();
 
   private:
     friend class PluginExporter;
     const uint32_t parameterCount_;
-    const uint32_t programCount_;
     const uint32_t stateCount_;
     double sampleRate_;
     uint32_t bufferSize_;

@@ -7,7 +7,7 @@ UIServices* d_nextUIServices = nullptr;
 double d_nextUIScaleFactor = 1.0;
 double d_nextUISampleRate = 44100.0;
 
-UI::UI(uint32_t width, uint32_t height, bool /*automaticallyScaleAndSetAsMinimumSize*/)
+UI::UI(uint32_t width, uint32_t height)
     : services_(d_nextUIServices), width_(width), height_(height), scaleFactor_(d_nextUIScaleFactor),
       sampleRate_(d_nextUISampleRate) {}
 

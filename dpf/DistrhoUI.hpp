@@ -17,8 +17,6 @@ constexpr uint32_t kModifierSuper = 1u << 3;
 
 struct UIPoint {
     double x = 0.0, y = 0.0;
-    double getX() const noexcept { return x; }
-    double getY() const noexcept { return y; }
 };
 
 // Positions are window pixels; time stamps milliseconds (wrapping 32-bit).
@@ -58,7 +56,7 @@ class UIExporter;
 class UI : public DGL::NanoVG {
   public:
     // Must be built through UIExporter (which hands over the services and the scale factor).
-    UI(uint32_t width, uint32_t height, bool automaticallyScaleAndSetAsMinimumSize = false);
+    UI(uint32_t width, uint32_t height);
     ~UI() override;
 
     // Services.
@@ -83,7 +81,6 @@ class UI : public DGL::NanoVG {
     virtual void stateChanged(const char* /*key*/, const char* /*value*/) {}
     virtual void sampleRateChanged(double /*newSampleRate*/) {}
     virtual void uiIdle() {}
-    virtual void uiFileBrowserSelected(const char* /*filename*/) {}
 
   private:
     friend class UIExporter;

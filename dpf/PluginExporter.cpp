@@ -95,10 +95,6 @@ const String& PluginExporter::getParameterSymbol(uint32_t index) const {
     return getParameter(index).symbol;
 }
 
-bool PluginExporter::isParameterOutput(uint32_t index) const {
-    return (getParameterHints(index) & kParameterIsOutput) != 0;
-}
-
 bool PluginExporter::isParameterOutputOrTrigger(uint32_t index) const {
     const uint32_t hints = getParameterHints(index);
     return (hints & kParameterIsOutput) != 0 || (hints & kParameterIsTrigger) == kParameterIsTrigger;

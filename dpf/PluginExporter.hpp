@@ -49,7 +49,6 @@ class PluginExporter {
     uint32_t getParameterHints(uint32_t index) const;
     const ParameterRanges& getParameterRanges(uint32_t index) const;
     const String& getParameterSymbol(uint32_t index) const;
-    bool isParameterOutput(uint32_t index) const;
     bool isParameterOutputOrTrigger(uint32_t index) const;
     uint32_t getStateCount() const { return uint32_t(states_.size()); }
     const State& getState(uint32_t index) const;

@@ -11,9 +11,10 @@ extern double d_nextUISampleRate;
 
 // A scale factor comes from the system or from DPF_SCALE_FACTOR: anything not a positive finite number
 // counts as 1, and it is capped where an editor of 880 units would need a frame wider than any screen.
+static constexpr double kLargestScaleFactor = 8.0;
 static double usableScaleFactor(double s) {
     if (!(s > 0.0) || !std::isfinite(s)) return 1.0;
-    return std::min(s, 8.0);
+    return std::min(s, kLargestScaleFactor);
 }
 
 UIExporter::UIExporter(UIServices& services, double scaleFactor, double sampleRate) {
@@ -73,9 +74,6 @@ void UIExporter::sampleRateChanged(double newSampleRate) {
 }
 void UIExporter::idle() {
     ui_->uiIdle();
-}
-void UIExporter::fileBrowserSelected(const char* filename) {
-    ui_->uiFileBrowserSelected(filename);
 }
 
 } // namespace DISTRHO

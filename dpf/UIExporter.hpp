@@ -43,7 +43,6 @@ class UIExporter {
     void stateChanged(const char* key, const char* value);
     void sampleRateChanged(double newSampleRate);
     void idle();
-    void fileBrowserSelected(const char* filename);
 
     UI* getUI() const noexcept { return ui_.get(); }
 

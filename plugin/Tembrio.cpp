@@ -1,6 +1,7 @@
 #include "Tembrio.hpp"
 
 #include "DistrhoPluginInfo.h"
+#include "OpisStanu.hpp"
 #include "StronaDomowa.hpp"
 #include "reverb/Ladowanie.hpp"
 
@@ -10,7 +11,7 @@
 
 using namespace DISTRHO;
 
-Tembrio::Tembrio() : Plugin(liczbaParametrow, 0, 2) {
+Tembrio::Tembrio() : Plugin(liczbaParametrow, liczbaStanow) {
     for (uint32_t i = 0; i < liczbaParametrow; ++i) {
         const OpisParametru& opis = opisyParametrow[i];
         if (opis.czyPrzelacznik)
@@ -67,15 +68,11 @@ void Tembrio::initParameter(uint32_t index, Parameter& parameter) {
 }
 
 void Tembrio::initState(uint32_t index, State& state) {
-    if (index == 0) {
-        state.hints = 7;
-        state.key = "poglos_wav";
-        state.label = "Nagranie pogłosu (WAV)";
-    } else {
-        state.hints = 0;
-        state.key = "poglos_zrodlo";
-        state.label = "Pogłos: serafa / hall / plik";
-    }
+    if (index >= liczbaStanow) return;
+    const OpisStanu& opis = opisyStanow[index];
+    state.hints = opis.wskazowki;
+    state.key = opis.klucz;
+    state.label = opis.etykieta;
     state.defaultValue.clear();
 }
 

@@ -65,8 +65,9 @@ void TembrioOkno::onNanoDisplay() {
     fontFace(DGL::NANOVG_DEJAVU_SANS_TTF);
 
     beginPath();
-    rect(0.0f, 0.0f, 880.0f, 374.0f);
-    fillPaint(linearGradient(0.0f, 0.0f, 0.0f, 374.0f, Color(92, 52, 26), Color(52, 28, 14)));
+    rect(0.0f, 0.0f, float(szerokoscProjektu), float(wysokoscProjektu));
+    fillPaint(
+        linearGradient(0.0f, 0.0f, 0.0f, float(wysokoscProjektu), Color(92, 52, 26), Color(52, 28, 14)));
     fill();
 
     // Wood grain.
@@ -153,7 +154,7 @@ void TembrioOkno::rysujNaglowek() {
           listaOtwarta ? "▴" : "▾");
 
     // "Suchy".
-    const bool suchy = wlaczony(wartosci[23]);
+    const bool suchy = wlaczony(wartosci[indeksSuchego]);
     beginPath();
     roundedRect(544.0f, 22.0f, 56.0f, 26.0f, 13.0f);
     fillColor(suchy ? Color(216, 180, 106, 200) : Color(60, 45, 35));
@@ -161,8 +162,8 @@ void TembrioOkno::rysujNaglowek() {
     tekst(572.0f, 35.5f, 11.5f, NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE,
           suchy ? Color(40, 20, 8) : Color(200, 180, 150), "Suchy");
 
-    rysujGalkeNaglowka(676.0f, "Efekt", 24);
-    rysujGalkeNaglowka(820.0f, "Głośność", 22);
+    rysujGalkeNaglowka(676.0f, "Efekt", indeksEfektu);
+    rysujGalkeNaglowka(820.0f, "Głośność", indeksGlosnosci);
 }
 
 void TembrioOkno::rysujGalkeNaglowka(float cx, const char* etykieta, uint32_t p) {

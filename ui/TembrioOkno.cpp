@@ -30,12 +30,12 @@ int wierszListy(float x, float y) {
 
 } // namespace
 
-TembrioOkno::TembrioOkno() : UI(880, 374, false) {
+TembrioOkno::TembrioOkno() : UI(szerokoscProjektu, wysokoscProjektu) {
     for (uint32_t i = 0; i < liczbaParametrow; ++i)
         wartosci[i] = opisyParametrow[i].domyslna;
     loadSharedResources();
     const double s = getScaleFactor();
-    if (s > 1.0) setSize(uint32_t(880.0 * s), uint32_t(374.0 * s));
+    if (s > 1.0) setSize(uint32_t(double(szerokoscProjektu) * s), uint32_t(double(wysokoscProjektu) * s));
 }
 
 void TembrioOkno::ustawWidok(const Widok& widok) {
@@ -65,7 +65,7 @@ int TembrioOkno::dopasowanyStyl() const {
     for (uint32_t k = 0; k < liczbaStylow; ++k) {
         if (std::strcmp(style[k].zrodlo, efektywne) != 0) continue;
         bool zgodny = true;
-        for (uint32_t i = 0; i < 22 && zgodny; ++i)
+        for (uint32_t i = 0; i < liczbaWartosciStylu && zgodny; ++i)
             zgodny = std::fabs(wartosci[i] - style[k].wartosci[i]) <= 0.5f;
         if (zgodny) return int(k);
     }
@@ -87,7 +87,7 @@ void TembrioOkno::przelacz(uint32_t p) {
 
 void TembrioOkno::zastosujStyl(int k) {
     const Styl& s = style[k];
-    for (uint32_t i = 0; i < 22; ++i) {
+    for (uint32_t i = 0; i < liczbaWartosciStylu; ++i) {
         const float v = s.wartosci[i];
         if (std::fabs(wartosci[i] - v) > 0.001f) {
             wartosci[i] = v;
@@ -148,13 +148,13 @@ float TembrioOkno::szerokoscOkna() const {
     // A width of 0 (not laid out yet) or beyond any real window falls back to the design width, so neither
     // the drawing nor the pointer divides by zero or runs off.
     const uint32_t w = getWidth();
-    return w == 0 || w > 32768 ? 880.0f : float(w);
+    return w == 0 || w > 32768 ? float(szerokoscProjektu) : float(w);
 }
 
 void TembrioOkno::naProjekt(double px, double py, float& x, float& y) const {
     const double w = szerokoscOkna();
-    x = float(px * 880.0 / w);
-    y = float(py * 880.0 / w);
+    x = float(px * double(szerokoscProjektu) / w);
+    y = float(py * double(szerokoscProjektu) / w);
 }
 
 int TembrioOkno::galkaPod(float x, float y, bool tylkoNaglowek) const {
@@ -162,8 +162,8 @@ int TembrioOkno::galkaPod(float x, float y, bool tylkoNaglowek) const {
         const float dx = x - cx, dy = y - cy;
         return dx * dx + dy * dy < r2;
     };
-    if (w(820.0f, 34.0f, 324.0f)) return 22;
-    if (w(676.0f, 34.0f, 324.0f)) return 24;
+    if (w(820.0f, 34.0f, 324.0f)) return int(indeksGlosnosci);
+    if (w(676.0f, 34.0f, 324.0f)) return int(indeksEfektu);
     if (tylkoNaglowek) return -1;
     for (const OpisPanelu& panel : panele)
         for (int32_t j = 0; j < panel.liczbaGalek; ++j)
@@ -207,7 +207,7 @@ bool TembrioOkno::onMouse(const DISTRHO::MouseEvent& ev) {
     if (oProgramie) return true; // about page: only the gear and the selector respond
 
     if (x > 544.0f && x < 600.0f && y > 22.0f && y < 48.0f) {
-        przelacz(23);
+        przelacz(indeksSuchego);
         return true;
     }
 

@@ -5,6 +5,7 @@
 
 #include "DistrhoUI.hpp"
 #include "OpisPanelu.hpp"
+#include "OpisParametru.hpp"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@ std::string podpisPliku(const std::string& nazwa);
 
 class TembrioOkno : public DISTRHO::UI {
   public:
+    // The design size in units: the window at scale 1; at scale s it is trunc(880 s) × trunc(374 s) pixels.
+    static constexpr uint32_t szerokoscProjektu = 880;
+    static constexpr uint32_t wysokoscProjektu = 374;
+
     TembrioOkno();
 
     // What the window shows apart from the values and the states: the flip, the about page, the style list
@@ -44,7 +49,7 @@ class TembrioOkno : public DISTRHO::UI {
     bool onScroll(const DISTRHO::ScrollEvent& ev) override;
 
   private:
-    float wartosci[25];
+    float wartosci[liczbaParametrow];
     float obrot = 0.0f;
     bool oProgramie = false;
     bool listaOtwarta = false;

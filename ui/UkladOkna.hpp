@@ -2,6 +2,18 @@
 // the reverb source buttons stand, in design units (880 × 374), and how a switch's value reads.
 #pragma once
 
+#include "OpisParametru.hpp"
+
+#include <cstdint>
+
+// The output controls in the header, by parameter index.
+constexpr uint32_t indeksGlosnosci = uint32_t(indeksParametru("glosnosc"));
+constexpr uint32_t indeksSuchego = uint32_t(indeksParametru("suchy"));
+constexpr uint32_t indeksEfektu = uint32_t(indeksParametru("efekt"));
+static_assert(indeksGlosnosci < liczbaParametrow && indeksSuchego < liczbaParametrow &&
+                  indeksEfektu < liczbaParametrow,
+              "the header's controls are in the parameter table");
+
 // The row of source buttons.
 constexpr float gornaPrzyciskow = 332.0f, dolnaPrzyciskow = 354.0f;
 struct PrzyciskZrodla {

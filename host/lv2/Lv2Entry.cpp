@@ -14,14 +14,12 @@ using DISTRHO::Lv2PluginInstance;
 
 namespace {
 
-// The plug-in's URI is the home-page address the plug-in object reports; asked once from an object that
-// only answers identity questions.
+// The stereo plug-in's URI and the mono variant's, from the plug-in's constants.
 const char* pluginUri() {
-    static const std::string uri = DISTRHO::PluginExporter(44100.0, 512).getHomePage();
-    return uri.c_str();
+    return DISTRHO::lv2PluginUri();
 }
 const char* monoUri() {
-    static const std::string uri = DISTRHO::lv2MonoUri(DISTRHO::PluginExporter(44100.0, 512));
+    static const std::string uri = DISTRHO::lv2MonoUri();
     return uri.c_str();
 }
 
@@ -32,14 +30,9 @@ Lv2PluginInstance* instanceOf(LV2_Handle handle) {
 // Main thread.
 LV2_Handle instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char*,
                        const LV2_Feature* const* features) {
-    const LV2_URID_Map* map = nullptr;
-    const LV2_Worker_Schedule* schedule = nullptr;
-    for (; features != nullptr && *features != nullptr; ++features) {
-        if (std::strcmp((*features)->URI, LV2_URID__map) == 0)
-            map = static_cast<const LV2_URID_Map*>((*features)->data);
-        else if (std::strcmp((*features)->URI, LV2_WORKER__schedule) == 0)
-            schedule = static_cast<const LV2_Worker_Schedule*>((*features)->data);
-    }
+    const auto* const map = static_cast<const LV2_URID_Map*>(DISTRHO::lv2Feature(features, LV2_URID__map));
+    const auto* const schedule =
+        static_cast<const LV2_Worker_Schedule*>(DISTRHO::lv2Feature(features, LV2_WORKER__schedule));
     DISTRHO_SAFE_ASSERT_RETURN(sampleRate > 0.0, nullptr);
     return DISTRHO::guardedCall("instantiate", LV2_Handle(nullptr), [&] {
         const bool mono = descriptor != nullptr && descriptor->URI == monoUri();
@@ -111,10 +104,10 @@ const void* extensionData(const char* uri) {
 
 // Discovery: any thread.
 extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    if (index > 1) return nullptr;
+    constexpr uint32_t kDescriptorCount = 2; // 0: the stereo plug-in; 1: its mono variant
+    if (index >= kDescriptorCount) return nullptr;
     return DISTRHO::guardedCall("lv2_descriptor", static_cast<const LV2_Descriptor*>(nullptr), [index] {
-        // 0: the stereo plug-in; 1: its mono variant.
-        static const LV2_Descriptor descriptors[2] = {
+        static const LV2_Descriptor descriptors[kDescriptorCount] = {
             {pluginUri(), instantiate, connectPort, activate, run, deactivate, cleanup, extensionData},
             {monoUri(), instantiate, connectPort, activate, run, deactivate, cleanup, extensionData}};
         return &descriptors[index];

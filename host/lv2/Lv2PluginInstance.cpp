@@ -6,7 +6,6 @@
 #include "reverb/PlikDoOdczytu.hpp"
 
 #include <lv2/atom/util.h>
-#include <lv2/patch/patch.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,21 +19,15 @@ namespace {
 constexpr uint32_t kMessageHeader = 8; // state index, value length; then the value and a NUL
 constexpr uint32_t kMaxMessage = kMessageHeader + kLv2MaxStateValue + 1;
 constexpr uint32_t kMonoPiece = 1024; // frames the mono variant runs at a time (the sides' buffers)
-
-// The feature with this URI, or null.
-const void* feature(const LV2_Feature* const* features, const char* uri) {
-    for (; features != nullptr && *features != nullptr; ++features)
-        if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
-    return nullptr;
-}
+constexpr uint32_t kBufferSize = 1024; // the block size the plug-in object is built with
 
 // The host's state:mapPath for one save or restore; paths pass unchanged when the host gives none. The
 // host's strings are freed the way it asks (state:freePath, else free()).
 class HostPathMapper {
   public:
     explicit HostPathMapper(const LV2_Feature* const* features)
-        : fMapPath(static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath))),
-          fFreePath(static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath))) {}
+        : fMapPath(static_cast<const LV2_State_Map_Path*>(lv2Feature(features, LV2_STATE__mapPath))),
+          fFreePath(static_cast<const LV2_State_Free_Path*>(lv2Feature(features, LV2_STATE__freePath))) {}
 
     std::string abstractPath(const std::string& path) const {
         return map(path, fMapPath != nullptr ? fMapPath->abstract_path : nullptr);
@@ -61,17 +54,6 @@ class HostPathMapper {
     const LV2_State_Free_Path* const fFreePath;
 };
 
-// The text of a string-like atom body of `size` bytes: it must end in a NUL within its size and be no
-// longer than the limit. Null otherwise.
-const char* textOf(const void* body, uint32_t size, uint32_t& length) noexcept {
-    if (body == nullptr || size == 0) return nullptr;
-    const char* const text = static_cast<const char*>(body);
-    const void* const end = std::memchr(text, '\0', size);
-    if (end == nullptr) return nullptr;
-    length = uint32_t(static_cast<const char*>(end) - text);
-    return length <= kLv2MaxStateValue ? text : nullptr;
-}
-
 // The text of a saved value of `size` bytes: up to a NUL within them, or all of them when they hold none
 // (hosts that keep values in counted byte strings hand the text without its NUL). Null when longer than the
 // limit.
@@ -89,18 +71,15 @@ const char* savedTextOf(const void* body, size_t size, uint32_t& length) noexcep
 
 Lv2PluginInstance::Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map,
                                      const LV2_Worker_Schedule* schedule, bool mono)
-    : fPlugin(sampleRate, 1024), fMono(mono), fParameterCount(fPlugin.getParameterCount()),
+    : fPlugin(sampleRate, kBufferSize), fMono(mono), fParameterCount(fPlugin.getParameterCount()),
       fStateCount(fPlugin.getStateCount()), fHaveUrids(map != nullptr), fSchedule(schedule),
       fControlPorts(fParameterCount, nullptr), fLastControlValues(fParameterCount),
       fAudioStates(new AudioStateValue[fStateCount]), fMessage(kMaxMessage), fStateValues(fStateCount) {
     // Without urid:map (a plain file processor) there are no URIDs: the atom ports and the state interface
     // stay silent, the audio and control ports work as usual.
-    auto id = [map](const char* uri) { return map != nullptr ? map->map(map->handle, uri) : LV2_URID(0); };
-    fUrids = Urids{id(LV2_ATOM__Blank),     id(LV2_ATOM__Object),   id(LV2_ATOM__Path), id(LV2_ATOM__String),
-                   id(LV2_ATOM__URID),      id(LV2_ATOM__Sequence), id(LV2_PATCH__Get), id(LV2_PATCH__Set),
-                   id(LV2_PATCH__property), id(LV2_PATCH__value)};
+    fUrids = lv2MapUrids(map);
     for (uint32_t i = 0; i < fStateCount; ++i) {
-        fStateUrids.push_back(id(lv2StateUri(fPlugin, i).c_str()));
+        fStateUrids.push_back(lv2Map(map, lv2StateUri(fPlugin.getStateKey(i)).c_str()));
         fStateOrder.push_back(i);
         AudioStateValue& state = fAudioStates[i];
         for (StateText& t : state.texts)
@@ -136,9 +115,9 @@ Lv2PluginInstance::~Lv2PluginInstance() {
 
 void Lv2PluginInstance::connectPort(uint32_t port, void* data) noexcept {
     const uint32_t first = lv2FirstParameterPort(fMono);
-    if (fMono && port == 0) {
+    if (fMono && port == kLv2MonoAudioInputPort) {
         fAudioInputs[0] = fAudioInputs[1] = static_cast<const float*>(data);
-    } else if (fMono && port == 1) {
+    } else if (fMono && port == kLv2MonoAudioOutputPort) {
         fAudioOutputs[0] = static_cast<float*>(data);
     } else if (!fMono && port < kLv2AudioOutputPort) {
         fAudioInputs[port - kLv2AudioInputPort] = static_cast<const float*>(data);
@@ -256,7 +235,7 @@ void Lv2PluginInstance::runMono(uint32_t frames) {
 
 void Lv2PluginInstance::readEvents() noexcept {
     LV2_ATOM_SEQUENCE_FOREACH(fEventsIn, event) {
-        if (event->body.type != fUrids.atomObject && event->body.type != fUrids.atomBlank) continue;
+        if (!lv2IsObject(event->body, fUrids)) continue;
         const auto* const object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
         if (object->body.otype == fUrids.patchSet)
             readPatchSet(object);
@@ -274,19 +253,16 @@ int Lv2PluginInstance::stateIndexOf(LV2_URID urid) const noexcept {
 // A patch:Set of one of the states with a value of its own type and a sane length goes to the worker; any
 // other is ignored. The file is read there, never here.
 void Lv2PluginInstance::readPatchSet(const LV2_Atom_Object* object) noexcept {
-    const LV2_Atom* property = nullptr;
+    LV2_URID property = 0;
     const LV2_Atom* value = nullptr;
-    lv2_atom_object_get(object, fUrids.patchProperty, &property, fUrids.patchValue, &value, 0);
-    if (property == nullptr || value == nullptr || property->type != fUrids.atomUrid ||
-        property->size < sizeof(LV2_URID))
-        return;
-    const int index = stateIndexOf(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
+    if (!lv2ReadPatchSet(object, fUrids, property, value)) return;
+    const int index = stateIndexOf(property);
     if (index < 0) return;
     const LV2_URID wanted = lv2StateIsPath(fPlugin, uint32_t(index)) ? fUrids.atomPath : fUrids.atomString;
     if (value->type != wanted) return;
     uint32_t length = 0;
-    const char* const text = textOf(LV2_ATOM_BODY_CONST(value), value->size, length);
-    if (text == nullptr) return;
+    const char* const text = lv2TextOf(value, length);
+    if (text == nullptr || length > kLv2MaxStateValue) return;
     setStateFromAudio(uint32_t(index), text, length);
 }
 
@@ -401,17 +377,9 @@ void Lv2PluginInstance::writeNotifications() noexcept {
         // Event header, object header, two keys, the URID and the value with its NUL, padded.
         const uint32_t needed = 16 + 16 + 2 * 8 + 16 + 8 + lv2_atom_pad_size(state.current->length + 1);
         if (fForge.offset + needed > fForge.size) break;
-        LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(&fForge, 0);
-        lv2_atom_forge_object(&fForge, &object, 0, fUrids.patchSet);
-        lv2_atom_forge_key(&fForge, fUrids.patchProperty);
-        lv2_atom_forge_urid(&fForge, fStateUrids[i]);
-        lv2_atom_forge_key(&fForge, fUrids.patchValue);
-        if (lv2StateIsPath(fPlugin, i))
-            lv2_atom_forge_path(&fForge, state.current->bytes.data(), state.current->length);
-        else
-            lv2_atom_forge_string(&fForge, state.current->bytes.data(), state.current->length);
-        lv2_atom_forge_pop(&fForge, &object);
+        lv2ForgePatchSet(fForge, fUrids, fStateUrids[i], lv2StateIsPath(fPlugin, i),
+                         state.current->bytes.data(), state.current->length);
         state.notify = false;
     }
     lv2_atom_forge_pop(&fForge, &sequence);

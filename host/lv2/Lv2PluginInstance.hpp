@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Lv2OwnWorker.hpp"
+#include "Lv2Vocabulary.hpp"
 #include "PluginExporter.hpp"
 
 #include <lv2/atom/atom.h>
@@ -57,11 +58,6 @@ class Lv2PluginInstance {
     const PluginExporter& plugin() const noexcept { return fPlugin; }
 
   private:
-    struct Urids {
-        LV2_URID atomBlank, atomObject, atomPath, atomString, atomUrid, atomSequence;
-        LV2_URID patchGet, patchSet, patchProperty, patchValue;
-    };
-
     // One copy of a state's text: kLv2MaxStateValue + 1 bytes, allocated at construction.
     struct StateText {
         std::vector<char> bytes;
@@ -108,7 +104,7 @@ class Lv2PluginInstance {
     const uint32_t fParameterCount;
     const uint32_t fStateCount;
     const bool fHaveUrids;
-    Urids fUrids;
+    Lv2Urids fUrids;
     std::vector<LV2_URID> fStateUrids;    // by state index
     std::vector<uint32_t> fStateOrder;    // state indices in byte order of their keys, as they are restored
     const LV2_Worker_Schedule* fSchedule; // the host's, or null

@@ -1,5 +1,5 @@
-// The LV2 binding's port layout and state properties, shared by the DSP module and the Turtle generator so
-// that the description and the module cannot disagree.
+// The LV2 binding's URIs, port layout and state properties, shared by the DSP module, the UI module and the
+// Turtle generator so that the description and the modules cannot disagree.
 //
 // The mono variant ("Tembrio (mono)", its own URI) has one audio input (0) and one output (1); every other
 // port follows two places earlier, in the same order.
@@ -15,6 +15,7 @@
 #pragma once
 
 #include "PluginExporter.hpp"
+#include "plugin/StronaDomowa.hpp"
 
 #include <cstdint>
 #include <string>
@@ -25,10 +26,13 @@ namespace DISTRHO {
 constexpr uint32_t kLv2AudioInputPort = 0;
 constexpr uint32_t kLv2AudioOutputPort = 2;
 constexpr uint32_t kLv2FirstParameterPort = 4;
+constexpr uint32_t kLv2MonoAudioInputPort = 0;
+constexpr uint32_t kLv2MonoAudioOutputPort = 1;
+constexpr uint32_t kLv2MonoFirstParameterPort = 2;
 
 // The first parameter port: after two inputs and two outputs, or after the mono variant's one and one.
 constexpr uint32_t lv2FirstParameterPort(bool mono) {
-    return mono ? 2 : kLv2FirstParameterPort;
+    return mono ? kLv2MonoFirstParameterPort : kLv2FirstParameterPort;
 }
 constexpr uint32_t lv2EventsInPort(uint32_t parameterCount, bool mono = false) {
     return lv2FirstParameterPort(mono) + parameterCount;
@@ -71,25 +75,34 @@ constexpr uint32_t kLv2MaxStateValue = 4095;
 // Room the notify output asks the host for: both state values as patch:Set events, with their headers.
 constexpr uint32_t kLv2NotifyMinimumSize = 2 * (kLv2MaxStateValue + 1 + 256) + 64;
 
+// The plug-in's URI: its home-page address, one of the plug-in's constants (the plug-in object reports the
+// same), so that a module knows it without building a plug-in object.
+inline const char* lv2PluginUri() {
+    return stronaDomowa;
+}
+
 // The URI of a state's property (its patch:writable parameter and its key in saved state): the plug-in's
 // URI, '#', the state key.
-inline std::string lv2StateUri(const PluginExporter& plugin, uint32_t stateIndex) {
-    return std::string(plugin.getHomePage()) + "#" + plugin.getStateKey(stateIndex);
+inline std::string lv2StateUri(std::string_view stateKey) {
+    return std::string(lv2PluginUri()) + "#" + std::string(stateKey);
 }
 
 // The URI of the mono variant: the plug-in's URI, "#mono".
-inline std::string lv2MonoUri(const PluginExporter& plugin) {
-    return std::string(plugin.getHomePage()) + "#mono";
+inline std::string lv2MonoUri() {
+    return std::string(lv2PluginUri()) + "#mono";
 }
 
 // The URI of the plug-in's editor as an LV2 UI: the plug-in's URI, "#UI".
-inline std::string lv2UiUri(const PluginExporter& plugin) {
-    return std::string(plugin.getHomePage()) + "#UI";
+inline std::string lv2UiUri() {
+    return std::string(lv2PluginUri()) + "#UI";
 }
 
 // A state that holds a file name is a path (atom:Path, mapped through state:mapPath); any other is text.
+inline bool lv2StateIsPath(uint32_t stateHints) {
+    return (stateHints & kStateIsFilenamePath) != 0;
+}
 inline bool lv2StateIsPath(const PluginExporter& plugin, uint32_t stateIndex) {
-    return (plugin.getState(stateIndex).hints & kStateIsFilenamePath) != 0;
+    return lv2StateIsPath(plugin.getState(stateIndex).hints);
 }
 
 } // namespace DISTRHO

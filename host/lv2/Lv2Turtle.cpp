@@ -118,21 +118,21 @@ std::string sourcePort(uint32_t index) {
 
 // The editor as an X11 UI inside the host's window, driven by the host's idle calls; it hears the plug-in's
 // state announcements on the notify port.
-std::string uiTurtle(const PluginExporter& plugin, const std::string& uiModuleName) {
-    std::string s = "<" + lv2UiUri(plugin) + ">\n";
+std::string uiTurtle(const std::string& uiModuleName) {
+    std::string s = "<" + lv2UiUri() + ">\n";
     s += "    a ui:X11UI ;\n";
     s += "    ui:binary <" + uiModuleName + "> ;\n";
     s += "    lv2:requiredFeature ui:idleInterface, urid:map ;\n";
     s += "    lv2:optionalFeature ui:parent, ui:touch, ui:resize, opts:options ;\n";
     s += "    lv2:extensionData ui:idleInterface, ui:showInterface ;\n";
     s += "    opts:supportedOption ui:scaleFactor, param:sampleRate ;\n";
-    for (const std::string& uri : {std::string(plugin.getHomePage()), lv2MonoUri(plugin)}) {
+    for (const std::string& uri : {std::string(lv2PluginUri()), lv2MonoUri()}) {
         s += "    ui:portNotification [\n";
         s += "        ui:plugin <" + uri + "> ;\n";
         s += "        lv2:symbol \"events_out\" ;\n";
         s += "        ui:protocol atom:eventTransfer ;\n";
         s += "    ]";
-        s += uri == plugin.getHomePage() ? " ;\n" : " .\n";
+        s += uri == lv2PluginUri() ? " ;\n" : " .\n";
     }
     return s;
 }
@@ -143,7 +143,7 @@ std::string pluginBlock(const PluginExporter& plugin, const std::string& writabl
     const std::string home = plugin.getHomePage();
     const uint32_t version = plugin.getVersion();
     const uint32_t parameters = plugin.getParameterCount();
-    std::string s = "<" + (mono ? lv2MonoUri(plugin) : home) + ">\n";
+    std::string s = "<" + (mono ? lv2MonoUri() : std::string(lv2PluginUri())) + ">\n";
     s += "    a lv2:Plugin, lv2:ReverbPlugin, lv2:DynamicsPlugin ;\n";
     s += "    doap:name " + literal(std::string(plugin.getName()) + (mono ? " (mono)" : "")) + " ;\n";
     s += "    rdfs:comment " + literal(plugin.getDescription()) + " ;\n";
@@ -155,14 +155,14 @@ std::string pluginBlock(const PluginExporter& plugin, const std::string& writabl
     s += "    lv2:optionalFeature lv2:hardRTCapable, urid:map, work:schedule, state:threadSafeRestore ;\n";
     s += "    lv2:extensionData state:interface, work:interface ;\n";
     if (!writable.empty()) s += "    patch:writable " + writable + " ;\n";
-    s += "    ui:ui <" + lv2UiUri(plugin) + "> ;\n";
+    s += "    ui:ui <" + lv2UiUri() + "> ;\n";
     s += "    lv2:port\n";
 
     std::string ports;
     auto add = [&ports](const std::string& port) { ports += (ports.empty() ? "" : " ,\n") + port; };
     if (mono) {
-        add(audioPort(plugin, true, 0, 0));
-        add(audioPort(plugin, false, 0, 1));
+        add(audioPort(plugin, true, 0, kLv2MonoAudioInputPort));
+        add(audioPort(plugin, false, 0, kLv2MonoAudioOutputPort));
     } else {
         for (uint32_t c = 0; c < plugin.getAudioPortCount(true); ++c)
             add(audioPort(plugin, true, c, kLv2AudioInputPort + c));
@@ -198,7 +198,7 @@ std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModu
 
     std::string writable;
     for (uint32_t i = 0; i < plugin.getStateCount(); ++i) {
-        const std::string stateUri = "<" + lv2StateUri(plugin, i) + ">";
+        const std::string stateUri = "<" + lv2StateUri(plugin.getStateKey(i)) + ">";
         const State& state = plugin.getState(i);
         s += stateUri + "\n    a lv2:Parameter ;\n";
         s += "    rdfs:label " + literal(state.label.empty() ? state.key : state.label) + " ;\n";
@@ -209,7 +209,7 @@ std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModu
 
     for (const bool mono : {false, true})
         s += pluginBlock(plugin, writable, mono);
-    return s + uiTurtle(plugin, uiModuleName);
+    return s + uiTurtle(uiModuleName);
 }
 
 // The state a style sets: "poglos_zrodlo".
@@ -221,11 +221,11 @@ uint32_t sourceState(const PluginExporter& plugin) {
 
 // A style's preset URI: the plug-in's URI, "#styl_", its folded name ("Disco / pop" → "discopop"); empty
 // when the folded name is not plain ASCII letters and digits.
-std::string presetUri(const PluginExporter& plugin, uint32_t styleIndex) {
+std::string presetUri(uint32_t styleIndex) {
     const std::string name = render::zlozNazwe(style[styleIndex].nazwa);
     for (const char c : name)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return "";
-    return std::string(plugin.getHomePage()) + "#styl_" + name;
+    return std::string(lv2PluginUri()) + "#styl_" + name;
 }
 
 // The seven styles as presets: each sets the control ports of the parameters 0…21, the state
@@ -240,10 +240,9 @@ std::string presetsTurtle(const PluginExporter& plugin) {
     for (uint32_t k = 0; k < liczbaStylow; ++k) {
         const Styl& styl = style[k];
         const bool hall = std::string(styl.zrodlo) == "hall";
-        s += "\n<" + presetUri(plugin, k) + ">\n";
+        s += "\n<" + presetUri(k) + ">\n";
         s += "    a pset:Preset ;\n";
-        s +=
-            "    lv2:appliesTo <" + std::string(plugin.getHomePage()) + ">, <" + lv2MonoUri(plugin) + "> ;\n";
+        s += "    lv2:appliesTo <" + std::string(lv2PluginUri()) + ">, <" + lv2MonoUri() + "> ;\n";
         s += "    rdfs:label " + literal(styl.nazwa) + " ;\n";
         s += "    rdfs:comment " +
              literal(std::string("Gotowy styl Tembrio, pogłos ") + (hall ? "Hall" : "Serafa") +
@@ -259,7 +258,8 @@ std::string presetsTurtle(const PluginExporter& plugin) {
         s += " , [\n        lv2:symbol \"zrodlo\" ;\n";
         s += "        pset:value " + number(lv2SourcePortValue(styl.zrodlo, false)) + " ;\n    ]";
         s += " ;\n    state:state [\n";
-        s += "        <" + lv2StateUri(plugin, sourceState(plugin)) + "> " + literal(styl.zrodlo) + " ;\n";
+        s += "        <" + lv2StateUri(plugin.getStateKey(sourceState(plugin))) + "> " +
+             literal(styl.zrodlo) + " ;\n";
         s += "    ] .\n";
     }
     return s;
@@ -267,8 +267,8 @@ std::string presetsTurtle(const PluginExporter& plugin) {
 
 std::string manifestTurtle(const PluginExporter& plugin, const std::string& moduleName,
                            const std::string& uiModuleName) {
-    const std::string uri = plugin.getHomePage();
-    const std::string mono = lv2MonoUri(plugin);
+    const std::string uri = lv2PluginUri();
+    const std::string mono = lv2MonoUri();
     const std::string seeAlso = "    rdfs:seeAlso <" + std::string(plugin.getLabel()) + ".ttl> .\n";
     std::string s = "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
                     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -276,9 +276,9 @@ std::string manifestTurtle(const PluginExporter& plugin, const std::string& modu
                     "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n";
     for (const std::string& plugged : {uri, mono})
         s += "\n<" + plugged + ">\n    a lv2:Plugin ;\n    lv2:binary <" + moduleName + "> ;\n" + seeAlso;
-    s += "\n<" + lv2UiUri(plugin) + ">\n    a ui:X11UI ;\n    ui:binary <" + uiModuleName + "> ;\n" + seeAlso;
+    s += "\n<" + lv2UiUri() + ">\n    a ui:X11UI ;\n    ui:binary <" + uiModuleName + "> ;\n" + seeAlso;
     for (uint32_t k = 0; k < liczbaStylow; ++k)
-        s += "\n<" + presetUri(plugin, k) + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + uri + ">, <" +
+        s += "\n<" + presetUri(k) + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + uri + ">, <" +
              mono + "> ;\n    rdfs:seeAlso <presets.ttl> .\n";
     return s;
 }
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const PluginExporter plugin(48000.0, 512);
     for (uint32_t k = 0; k < liczbaStylow; ++k)
-        if (presetUri(plugin, k).empty()) {
+        if (presetUri(k).empty()) {
             std::fprintf(stderr, "%s: the style \"%s\" gives no preset URI\n", argv[0], style[k].nazwa);
             return 1;
         }

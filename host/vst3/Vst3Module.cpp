@@ -70,11 +70,14 @@ void Vst3Module::prepare(const char* modulePath, char separator) {
     if (sBundlePath == nullptr)
         sBundlePath = new std::string(bundlePathFromModulePath(modulePath, separator));
     if (sDescription == nullptr) {
-        Vst3ParameterTable::setCreationDefaults(44100.0, 512);
+        // The rate and block size the description object is built with (it never processes).
+        constexpr double kSampleRate = 44100.0;
+        constexpr uint32_t kBufferSize = 512;
+        Vst3ParameterTable::setCreationDefaults(kSampleRate, kBufferSize);
         struct ClearDefaults {
             ~ClearDefaults() { Vst3ParameterTable::clearCreationDefaults(); }
         } clearDefaults; // also when the object cannot be made
-        sDescription = new PluginExporter(44100.0, 512);
+        sDescription = new PluginExporter(kSampleRate, kBufferSize);
         const uint32_t uniqueId = uint32_t(sDescription->getUniqueId());
         const uint32_t brandId = uint32_t(sDescription->getBrandId());
         for (uint8_t* id : {classIds().processor, classIds().controller}) {

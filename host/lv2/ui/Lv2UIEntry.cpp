@@ -5,7 +5,6 @@
 #include "ExceptionGuard.hpp"
 #include "host/lv2/Lv2Ports.hpp"
 #include "Lv2UIInstance.hpp"
-#include "PluginExporter.hpp"
 
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
@@ -20,22 +19,13 @@ using namespace DISTRHO;
 
 namespace {
 
-// The plug-in's URI and the UI's, asked once from an object that only answers identity questions.
+// The plug-in's URI and the UI's, from the plug-in's constants.
 struct Uris {
     std::string plugin, mono, ui;
 };
 const Uris& uris() {
-    static const Uris u = [] {
-        const PluginExporter identity(44100.0, 512);
-        return Uris{identity.getHomePage(), lv2MonoUri(identity), lv2UiUri(identity)};
-    }();
+    static const Uris u{lv2PluginUri(), lv2MonoUri(), lv2UiUri()};
     return u;
-}
-
-const void* feature(const LV2_Feature* const* features, const char* uri) {
-    for (; features != nullptr && *features != nullptr; ++features)
-        if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
-    return nullptr;
 }
 
 // The host's ui:scaleFactor and param:sampleRate from its options, when it gives them as floats.
@@ -71,8 +61,8 @@ LV2UI_Handle openUi(const char* pluginUri, LV2UI_Write_Function writeFunction, L
     }
     // Without a parent window (or with a null one) the editor waits for the host's show() (ui:showInterface)
     // and then shows itself in a window of its own.
-    const void* const parent = feature(features, LV2_UI__parent);
-    const auto* const map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+    const void* const parent = lv2Feature(features, LV2_UI__parent);
+    const auto* const map = static_cast<const LV2_URID_Map*>(lv2Feature(features, LV2_URID__map));
     if (map == nullptr || writeFunction == nullptr || widget == nullptr) {
         d_stderr("the host gave no %s", map == nullptr ? "urid:map" : "write function or widget");
         return nullptr;
@@ -81,10 +71,10 @@ LV2UI_Handle openUi(const char* pluginUri, LV2UI_Write_Function writeFunction, L
     host.write = writeFunction;
     host.controller = controller;
     host.map = map;
-    host.touch = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
-    host.resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
+    host.touch = static_cast<const LV2UI_Touch*>(lv2Feature(features, LV2_UI__touch));
+    host.resize = static_cast<const LV2UI_Resize*>(lv2Feature(features, LV2_UI__resize));
     const HostOptions options =
-        readOptions(static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options)), map);
+        readOptions(static_cast<const LV2_Options_Option*>(lv2Feature(features, LV2_OPTIONS__options)), map);
     const double scale =
         Lv2UIInstance::chooseScaleFactor(options.scaleFactor, std::getenv("DPF_SCALE_FACTOR"));
 

@@ -2,10 +2,10 @@
 
 #include "ConsoleOutput.hpp"
 #include "host/lv2/Lv2Ports.hpp"
-#include "PluginExporter.hpp"
+#include "plugin/OpisParametru.hpp"
+#include "plugin/OpisStanu.hpp"
 
 #include <lv2/atom/util.h>
-#include <lv2/patch/patch.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,12 +19,6 @@ namespace {
 // A host may report any number; the window stays within these.
 constexpr double kMinScaleFactor = 1.0;
 constexpr double kMaxScaleFactor = 4.0;
-
-// The text of a string or path atom's body: up to its first NUL, null when it has none.
-const char* textOf(const LV2_Atom* atom) {
-    const char* const body = static_cast<const char*>(LV2_ATOM_BODY_CONST(atom));
-    return std::memchr(body, 0, atom->size) != nullptr ? body : nullptr;
-}
 
 } // namespace
 
@@ -42,17 +36,12 @@ Lv2UIInstance::Lv2UIInstance(const Host& host, double scaleFactor, double sample
     : host_(host), mono_(mono), message_(64 + 2 * (kLv2MaxStateValue + 1)),
       exporter_(*this, scaleFactor, sampleRate) {
     const LV2_URID_Map* const map = host_.map;
-    auto id = [map](const char* uri) { return map->map(map->handle, uri); };
-    urids_ =
-        Urids{id(LV2_ATOM__Blank),     id(LV2_ATOM__Object),        id(LV2_ATOM__Path), id(LV2_ATOM__String),
-              id(LV2_ATOM__URID),      id(LV2_ATOM__eventTransfer), id(LV2_PATCH__Get), id(LV2_PATCH__Set),
-              id(LV2_PATCH__property), id(LV2_PATCH__value)};
-    // The plug-in's own description names the states, their URIs and types, and the parameter count.
-    const PluginExporter description(48000.0, 512);
-    parameterCount_ = description.getParameterCount();
-    for (uint32_t i = 0; i < description.getStateCount(); ++i)
-        states_.push_back(StateInfo{description.getStateKey(i).c_str(),
-                                    id(lv2StateUri(description, i).c_str()), lv2StateIsPath(description, i)});
+    urids_ = lv2MapUrids(map);
+    // The plug-in's tables name the states, their URIs and types, and the parameter count.
+    parameterCount_ = liczbaParametrow;
+    for (const OpisStanu& opis : opisyStanow)
+        states_.push_back(StateInfo{opis.klucz, lv2Map(map, lv2StateUri(opis.klucz).c_str()),
+                                    lv2StateIsPath(opis.wskazowki)});
     lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map));
 }
 
@@ -124,21 +113,18 @@ void Lv2UIInstance::portEvent(uint32_t port, uint32_t size, uint32_t format, con
 
 // A patch:Set of one of the states with a value of its type becomes the editor's stateChanged.
 void Lv2UIInstance::readAtom(const LV2_Atom* atom, uint32_t size) {
-    if (atom->type != urids_.atomObject && atom->type != urids_.atomBlank) return;
+    if (!lv2IsObject(*atom, urids_)) return;
     if (atom->size > size - sizeof(LV2_Atom) || atom->size < sizeof(LV2_Atom_Object_Body)) return;
     const auto* const object = reinterpret_cast<const LV2_Atom_Object*>(atom);
     if (object->body.otype != urids_.patchSet) return;
-    const LV2_Atom* property = nullptr;
+    LV2_URID key = 0;
     const LV2_Atom* value = nullptr;
-    lv2_atom_object_get(object, urids_.patchProperty, &property, urids_.patchValue, &value, 0);
-    if (property == nullptr || value == nullptr || property->type != urids_.atomUrid ||
-        property->size < sizeof(LV2_URID))
-        return;
-    const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+    if (!lv2ReadPatchSet(object, urids_, key, value)) return;
     for (const StateInfo& state : states_) {
         if (state.urid != key) continue;
         if (value->type != (state.isPath ? urids_.atomPath : urids_.atomString)) return;
-        const char* const text = textOf(value);
+        uint32_t length = 0;
+        const char* const text = lv2TextOf(value, length);
         if (text == nullptr) return;
         exporter_.stateChanged(state.key.c_str(), text);
         if (state.key == "poglos_zrodlo") {
@@ -199,16 +185,7 @@ void Lv2UIInstance::setState(const char* key, const char* value) {
     for (const StateInfo& state : states_) {
         if (state.key != key) continue;
         lv2_atom_forge_set_buffer(&forge_, message_.data(), message_.size());
-        LV2_Atom_Forge_Frame frame;
-        if (lv2_atom_forge_object(&forge_, &frame, 0, urids_.patchSet) == 0) return;
-        lv2_atom_forge_key(&forge_, urids_.patchProperty);
-        lv2_atom_forge_urid(&forge_, state.urid);
-        lv2_atom_forge_key(&forge_, urids_.patchValue);
-        if (state.isPath)
-            lv2_atom_forge_path(&forge_, value, length);
-        else
-            lv2_atom_forge_string(&forge_, value, length);
-        lv2_atom_forge_pop(&forge_, &frame);
+        if (!lv2ForgePatchSet(forge_, urids_, state.urid, state.isPath, value, length)) return;
         writeMessage();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "Lv2IdleRunLoop.hpp"
 #include "UIExporter.hpp"
+#include "host/lv2/Lv2Vocabulary.hpp"
 #include "platform/PlatformWindow.hpp"
 
 #include <lv2/atom/forge.h>
@@ -79,10 +80,6 @@ class Lv2UIInstance final : public UIServices {
         LV2_URID urid;
         bool isPath; // atom:Path, else atom:String
     };
-    struct Urids {
-        LV2_URID atomBlank, atomObject, atomPath, atomString, atomUrid, atomEventTransfer;
-        LV2_URID patchGet, patchSet, patchProperty, patchValue;
-    };
 
     void readAtom(const LV2_Atom* atom, uint32_t size);
     // After an announced source or file: the host's reverb source port brought in step when it differs.
@@ -92,7 +89,7 @@ class Lv2UIInstance final : public UIServices {
 
     const Host host_;
     const bool mono_;
-    Urids urids_{};
+    Lv2Urids urids_{};
     uint32_t parameterCount_ = 0;
     std::vector<StateInfo> states_;
     LV2_Atom_Forge forge_{};

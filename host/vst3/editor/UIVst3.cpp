@@ -91,7 +91,7 @@ v3::tresult UIVst3::received(v3::IMessage* message) {
         DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
         if (rindex >= kVst3InternalParameterCount) {
             exporter_.parameterChanged(uint32_t(rindex - kVst3InternalParameterCount), float(value));
-        } else if (rindex == 1) {
+        } else if (rindex == kVst3SampleRateParameterId) {
             DISTRHO_SAFE_ASSERT_RETURN(value >= 0.0, v3::kInvalidArgument);
             if (std::fabs(value - sampleRate_) >= 2.220446049250313e-16) {
                 sampleRate_ = value;

@@ -5,17 +5,11 @@
 #include "host/vst3/parameters/Vst3ControllerPart.hpp"
 #include "host/vst3/lifetime/Vst3DeferredRelease.hpp"
 #include "Vst3RunLoop.hpp"
+#include "ui/TembrioOkno.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-#ifndef DISTRHO_UI_DEFAULT_WIDTH
-#define DISTRHO_UI_DEFAULT_WIDTH 880
-#endif
-#ifndef DISTRHO_UI_DEFAULT_HEIGHT
-#define DISTRHO_UI_DEFAULT_HEIGHT 374
-#endif
 
 namespace DISTRHO {
 
@@ -173,10 +167,10 @@ v3::tresult Vst3View::attach(void* parent, v3::FIDString type) {
 #endif
 
     const double scale = chooseScaleFactor(hostScale_, std::getenv("DPF_SCALE_FACTOR"), monitorScale);
-    d_stdout("createNextWindow %u %u %f", scaled(DISTRHO_UI_DEFAULT_WIDTH, scale),
-             scaled(DISTRHO_UI_DEFAULT_HEIGHT, scale), scale);
+    d_stdout("createNextWindow %u %u %f", scaled(TembrioOkno::szerokoscProjektu, scale),
+             scaled(TembrioOkno::wysokoscProjektu, scale), scale);
     editor_ = std::make_unique<UIVst3>(part->hostApplication(), point_, controller_.editorFolders(), scale,
-                                       part->cachedValue(1));
+                                       part->cachedValue(kVst3SampleRateParameterId));
     if (!editor_->open(parentHandle, runLoop_.get())) {
         editor_.reset();
         runLoop_.reset();
@@ -220,8 +214,8 @@ v3::tresult Vst3View::getSize(v3::ViewRect* size) {
         height = editor_->exporter().getHeight();
     } else {
         const double scale = hostScale_ > 0.0 ? hostScale_ : 1.0;
-        width = scaled(DISTRHO_UI_DEFAULT_WIDTH, scale);
-        height = scaled(DISTRHO_UI_DEFAULT_HEIGHT, scale);
+        width = scaled(TembrioOkno::szerokoscProjektu, scale);
+        height = scaled(TembrioOkno::wysokoscProjektu, scale);
     }
     *size = v3::ViewRect{0, 0, int32_t(width), int32_t(height)};
     return V3_OK;

@@ -44,16 +44,17 @@ void Vst3ControllerPart::chunkStateRead(const std::string& key, const std::strin
 
 v3::tresult Vst3ControllerPart::setParamNormalized(uint32_t rindex, double normalized) {
     DISTRHO_SAFE_ASSERT_RETURN(normalized >= 0.0 && normalized <= 1.0, v3::kInvalidArgument);
-    if (rindex == 0) {
+    if (rindex == kVst3BufferSizeParameterId) {
         const double plain = fTable.normalizedToPlain(rindex, normalized);
-        fTable.setCachedValue(0, float(plain));
+        fTable.setCachedValue(kVst3BufferSizeParameterId, float(plain));
         plugin().setBufferSize(uint32_t(plain), true);
         return V3_OK;
     }
-    if (rindex == 1) {
+    if (rindex == kVst3SampleRateParameterId) {
         const double plain = fTable.normalizedToPlain(rindex, normalized);
-        if (fTable.cachedValue(1) != float(plain)) fEditorMarks[1] = true;
-        fTable.setCachedValue(1, float(plain));
+        if (fTable.cachedValue(kVst3SampleRateParameterId) != float(plain))
+            fEditorMarks[kVst3SampleRateParameterId] = true;
+        fTable.setCachedValue(kVst3SampleRateParameterId, float(plain));
         plugin().setSampleRate(plain, true);
         return V3_OK;
     }
@@ -135,7 +136,8 @@ v3::tresult Vst3ControllerPart::notifyFromEditor(v3::IMessage* message) {
     int64_t target = 0;
     const v3::tresult res = attrs->getInt("__dpf_msg_target__", target);
     DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
-    DISTRHO_SAFE_ASSERT_INT_RETURN(target == 1 || target == 2, target, v3::kInternalError);
+    DISTRHO_SAFE_ASSERT_INT_RETURN(target == kTargetController || target == kTargetEditor, target,
+                                   v3::kInternalError);
     if (target == kTargetEditor) return fConnectionFromCtrlToView->notify(message);
     return handleEditorMessage(msgid, attrs, message);
 }
@@ -144,8 +146,8 @@ v3::tresult Vst3ControllerPart::handleEditorMessage(const char* msgid, v3::IAttr
                                                     v3::IMessage* message) {
     if (std::strcmp(msgid, "init") == 0) {
         fConnectedToUI = true;
-        fEditorMarks[1] = false;
-        sendParameterToEditor(1);
+        fEditorMarks[kVst3SampleRateParameterId] = false;
+        sendParameterToEditor(kVst3SampleRateParameterId);
         for (const auto& [key, value] : fTable.stateMap())
             sendStateMessage(fHostApplication, fConnectionFromCtrlToView, kTargetEditor, key, value);
         for (uint32_t rindex = kVst3InternalParameterCount; rindex < fTable.hostParameterCount(); ++rindex) {
@@ -157,7 +159,7 @@ v3::tresult Vst3ControllerPart::handleEditorMessage(const char* msgid, v3::IAttr
     }
 
     if (std::strcmp(msgid, "idle") == 0) {
-        for (uint32_t rindex = 1; rindex < fTable.hostParameterCount(); ++rindex) {
+        for (uint32_t rindex = kVst3SampleRateParameterId; rindex < fTable.hostParameterCount(); ++rindex) {
             if (!fEditorMarks[rindex]) continue;
             fEditorMarks[rindex] = false;
             sendParameterToEditor(rindex);

@@ -3,6 +3,7 @@
 #include "ConsoleOutput.hpp"
 #include "host/vst3/state/StateChunkWriter.hpp"
 #include "host/vst3/messages/StateMessage.hpp"
+#include "host/vst3/messages/Vst3Messages.hpp"
 #include "host/vst3/state/Utf16Text.hpp"
 #include "host/vst3/state/ValueText.hpp"
 
@@ -21,11 +22,15 @@ uint32_t sNextBufferSize = 0;
 constexpr double kMaxBufferSizeParameter = 32768.0;
 constexpr double kMaxSampleRateParameter = 384000.0;
 
+// What a plug-in object starts with before any host's setup processing.
+constexpr double kFirstSampleRate = 44100.0;
+constexpr uint32_t kFirstBufferSize = 1024;
+
 double startSampleRate() {
-    return sNextSampleRate > 0.0 ? sNextSampleRate : 44100.0;
+    return sNextSampleRate > 0.0 ? sNextSampleRate : kFirstSampleRate;
 }
 uint32_t startBufferSize() {
-    return sNextBufferSize > 0 ? sNextBufferSize : 1024;
+    return sNextBufferSize > 0 ? sNextBufferSize : kFirstBufferSize;
 }
 
 void toUtf16(const char* text, v3::char16* dst, size_t units) {
@@ -44,8 +49,8 @@ void formatValue(char* text, size_t size, const char* fmt, double value) {
 Vst3ParameterTable::Vst3ParameterTable()
     : fPlugin(startSampleRate(), startBufferSize()), fParameterCount(fPlugin.getParameterCount()),
       fCachedValues(new std::atomic<float>[kVst3InternalParameterCount + fParameterCount]) {
-    setCachedValue(0, float(fPlugin.getBufferSize()));
-    setCachedValue(1, float(fPlugin.getSampleRate()));
+    setCachedValue(kVst3BufferSizeParameterId, float(fPlugin.getBufferSize()));
+    setCachedValue(kVst3SampleRateParameterId, float(fPlugin.getSampleRate()));
     for (uint32_t i = 0; i < fParameterCount; ++i)
         setCachedValue(kVst3InternalParameterCount + i, fPlugin.getParameterValue(i));
     for (uint32_t i = 0; i < fPlugin.getStateCount(); ++i)
@@ -66,9 +71,9 @@ void Vst3ParameterTable::clearCreationDefaults() {
 
 double Vst3ParameterTable::plainToNormalized(uint32_t rindex, double plain) const {
     if (!(plain == plain)) return 0.0;
-    if (rindex == 0)
+    if (rindex == kVst3BufferSizeParameterId)
         return plain < kMaxBufferSizeParameter ? std::fmax(plain, 0.0) / kMaxBufferSizeParameter : 1.0;
-    if (rindex == 1)
+    if (rindex == kVst3SampleRateParameterId)
         return plain < kMaxSampleRateParameter ? std::fmax(plain, 0.0) / kMaxSampleRateParameter : 1.0;
     const uint32_t index = rindex - kVst3InternalParameterCount;
     DISTRHO_SAFE_ASSERT_UINT2_RETURN(index < fParameterCount, index, fParameterCount, 0.0);
@@ -80,8 +85,8 @@ double Vst3ParameterTable::plainToNormalized(uint32_t rindex, double plain) cons
 
 double Vst3ParameterTable::normalizedToPlain(uint32_t rindex, double normalized) const {
     if (!(normalized == normalized)) normalized = 0.0;
-    if (rindex == 0) return roundToInt(normalized * kMaxBufferSizeParameter);
-    if (rindex == 1) return normalized * kMaxSampleRateParameter;
+    if (rindex == kVst3BufferSizeParameterId) return roundToInt(normalized * kMaxBufferSizeParameter);
+    if (rindex == kVst3SampleRateParameterId) return normalized * kMaxSampleRateParameter;
     const uint32_t index = rindex - kVst3InternalParameterCount;
     DISTRHO_SAFE_ASSERT_UINT2_RETURN(index < fParameterCount, index, fParameterCount, 0.0);
     const ParameterRanges& ranges = fPlugin.getParameterRanges(index);
@@ -141,21 +146,21 @@ void Vst3ParameterTable::setPlainFromEditor(uint32_t rindex, float value) {
 v3::tresult Vst3ParameterTable::getParameterInfo(int32_t rindex, v3::ParameterInfo& info) const {
     std::memset(&info, 0, sizeof(info));
     info.id = v3::ParamID(rindex);
-    if (rindex == 0 || rindex == 1) {
-        const char* const title = rindex == 0 ? "Buffer Size" : "Sample Rate";
-        toUtf16(title, info.title, 128);
-        toUtf16(title, info.shortTitle, 128);
-        toUtf16("frames", info.units, 128);
+    if (rindex == kVst3BufferSizeParameterId || rindex == kVst3SampleRateParameterId) {
+        const char* const title = rindex == kVst3BufferSizeParameterId ? "Buffer Size" : "Sample Rate";
+        toUtf16(title, info.title, v3::kString128Units);
+        toUtf16(title, info.shortTitle, v3::kString128Units);
+        toUtf16("frames", info.units, v3::kString128Units);
         info.flags = v3::ParameterInfo::kIsReadOnly | v3::ParameterInfo::kIsHidden;
-        info.stepCount = rindex == 0 ? 32767 : 0;
+        info.stepCount = rindex == kVst3BufferSizeParameterId ? int32_t(kMaxBufferSizeParameter) - 1 : 0;
         return V3_OK;
     }
     const uint32_t index = uint32_t(rindex) - kVst3InternalParameterCount;
     DISTRHO_SAFE_ASSERT_UINT2_RETURN(index < fParameterCount, index, fParameterCount, v3::kInvalidArgument);
     const Parameter& parameter = fPlugin.getParameter(index);
-    toUtf16(parameter.name.c_str(), info.title, 128);
-    toUtf16(parameter.shortName.c_str(), info.shortTitle, 128);
-    toUtf16(parameter.unit.c_str(), info.units, 128);
+    toUtf16(parameter.name.c_str(), info.title, v3::kString128Units);
+    toUtf16(parameter.shortName.c_str(), info.shortTitle, v3::kString128Units);
+    toUtf16(parameter.unit.c_str(), info.units, v3::kString128Units);
     if (parameter.hints & kParameterIsAutomatable) info.flags |= v3::ParameterInfo::kCanAutomate;
     if (parameter.hints & kParameterIsOutput) info.flags |= v3::ParameterInfo::kIsReadOnly;
     if (parameter.hints & kParameterIsHidden) info.flags |= v3::ParameterInfo::kIsHidden;
@@ -169,7 +174,7 @@ v3::tresult Vst3ParameterTable::getParameterInfo(int32_t rindex, v3::ParameterIn
 
 v3::tresult Vst3ParameterTable::getParamStringByValue(uint32_t rindex, double normalized,
                                                       v3::String128 output) const {
-    char text[128];
+    char text[v3::kString128Units];
     if (rindex < kVst3InternalParameterCount) {
         std::snprintf(text, sizeof(text), "%d", roundToInt(normalizedToPlain(rindex, normalized)));
     } else {
@@ -182,19 +187,19 @@ v3::tresult Vst3ParameterTable::getParamStringByValue(uint32_t rindex, double no
         else
             formatValue(text, sizeof(text), "%f", plain);
     }
-    toUtf16(text, output, 128);
+    toUtf16(text, output, v3::kString128Units);
     return V3_OK;
 }
 
 v3::tresult Vst3ParameterTable::getParamValueByString(uint32_t rindex, const v3::TChar* input,
                                                       double& normalized) const {
     DISTRHO_SAFE_ASSERT_RETURN(input != nullptr, v3::kInvalidArgument);
-    const std::string text = utf16ToAscii(input, 127);
-    if (rindex == 0) {
+    const std::string text = utf16ToAscii(input, v3::kString128Units - 1);
+    if (rindex == kVst3BufferSizeParameterId) {
         normalized = parseIntegerValue(text.c_str()) / kMaxBufferSizeParameter;
         return V3_OK;
     }
-    if (rindex == 1) {
+    if (rindex == kVst3SampleRateParameterId) {
         normalized = parseDecimalValue(text.c_str()) / kMaxSampleRateParameter;
         return V3_OK;
     }
@@ -237,7 +242,7 @@ v3::tresult Vst3ParameterTable::receiveHostStateMessage(v3::IMessage* message) {
     int64_t target = 0;
     const v3::tresult res = attrs->getInt("__dpf_msg_target__", target);
     DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
-    DISTRHO_SAFE_ASSERT_INT_RETURN(target == 1, target, v3::kInternalError);
+    DISTRHO_SAFE_ASSERT_INT_RETURN(target == kTargetController, target, v3::kInternalError);
 
     if (std::strcmp(msgid, "state-set") == 0) {
         std::string key, value;

@@ -16,7 +16,10 @@
 
 namespace DISTRHO {
 
-// Host parameters in front of the plug-in's own: 0 block size, 1 sample rate.
+// Host parameters in front of the plug-in's own: the block size and the sample rate; parameter i of the
+// plug-in has the host id kVst3InternalParameterCount + i.
+constexpr uint32_t kVst3BufferSizeParameterId = 0;
+constexpr uint32_t kVst3SampleRateParameterId = 1;
 constexpr uint32_t kVst3InternalParameterCount = 2;
 
 class Vst3ParameterTable : private StateChunkReader::Target {
@@ -69,7 +72,8 @@ class Vst3ParameterTable : private StateChunkReader::Target {
     // plug-in's states. False, with nothing changed, for a value of one of them that the saved chunk cannot
     // hold (checkStorableState).
     bool applyState(const std::string& key, const std::string& value);
-    // Main thread. A "state-set" message from the host's peer point: target 1, then applied.
+    // Main thread. A "state-set" message from the host's peer point (target kTargetController), then
+    // applied.
     v3::tresult receiveHostStateMessage(v3::IMessage* message);
 
     // Main thread. The saved chunk.

@@ -42,7 +42,7 @@ v3::tresult Vst3ProcessorPart::getBusInfo(v3::MediaType type, v3::BusDirection d
     info.direction = dir;
     const bool mono = dir == v3::kInput ? fMonoInput : fMonoOutput;
     info.channelCount = mono ? 1 : int32_t(fTable.plugin().getAudioPortCount(dir == v3::kInput));
-    utf8ToUtf16(dir == v3::kInput ? "Audio Input" : "Audio Output", info.name, 128);
+    utf8ToUtf16(dir == v3::kInput ? "Audio Input" : "Audio Output", info.name, v3::kString128Units);
     info.busType = v3::kMain;
     info.flags = v3::kDefaultActive;
     return V3_OK;
@@ -134,10 +134,10 @@ v3::tresult Vst3ProcessorPart::setupProcessing(const v3::ProcessSetup* setup) {
     fTable.plugin().setOfflineProcessing(fSetupOffline);
     fTable.plugin().setBufferSize(bufferSize, true);
     fTable.plugin().setSampleRate(setup->sampleRate, true);
-    fTable.setCachedValue(0, float(bufferSize));
-    fTable.setCachedValue(1, float(setup->sampleRate));
-    fHostMarks[0] = true;
-    fHostMarks[1] = true;
+    fTable.setCachedValue(kVst3BufferSizeParameterId, float(bufferSize));
+    fTable.setCachedValue(kVst3SampleRateParameterId, float(setup->sampleRate));
+    fHostMarks[kVst3BufferSizeParameterId] = true;
+    fHostMarks[kVst3SampleRateParameterId] = true;
     if (wasActive) fTable.plugin().activate();
 
     fSilence.assign(bufferSize, 0.0f);

@@ -28,7 +28,7 @@ double vst3ProgramPlainToNormalized(double program) {
 void vst3ProgramParameterInfo(v3::ParameterInfo& info) {
     std::memset(&info, 0, sizeof(info));
     info.id = kVst3ProgramParameterId;
-    utf8ToUtf16("Ustawienie", info.title, 128);
+    utf8ToUtf16("Ustawienie", info.title, v3::kString128Units);
     info.stepCount = kVst3ProgramCount - 1;
     info.defaultNormalizedValue = 0.0;
     info.unitId = v3::kRootUnitId;
@@ -37,7 +37,7 @@ void vst3ProgramParameterInfo(v3::ParameterInfo& info) {
 
 bool vst3ProgramName(int32_t program, v3::String128 name) {
     if (program < 0 || program >= kVst3ProgramCount) return false;
-    utf8ToUtf16(style[program].nazwa, name, 128);
+    utf8ToUtf16(style[program].nazwa, name, v3::kString128Units);
     return true;
 }
 
@@ -47,14 +47,14 @@ void vst3ProgramText(double normalized, v3::String128 text) {
 
 double vst3ProgramFromText(const v3::TChar* text) {
     std::u16string given;
-    for (size_t i = 0; i < 127 && text[i] != 0; ++i)
+    for (size_t i = 0; i < v3::kString128Units - 1 && text[i] != 0; ++i)
         given += text[i];
     v3::String128 name;
     for (int32_t k = 0; k < kVst3ProgramCount; ++k) {
         vst3ProgramName(k, name);
         if (given == name) return vst3ProgramToNormalized(k);
     }
-    return vst3ProgramToNormalized(parseIntegerValue(utf16ToAscii(text, 127).c_str()));
+    return vst3ProgramToNormalized(parseIntegerValue(utf16ToAscii(text, v3::kString128Units - 1).c_str()));
 }
 
 } // namespace DISTRHO

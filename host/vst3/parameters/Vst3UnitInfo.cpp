@@ -28,7 +28,7 @@ v3::tresult Vst3UnitInfo::getUnitInfo(int32_t unitIndex, v3::UnitInfo& info) {
     std::memset(&info, 0, sizeof(info));
     info.id = v3::kRootUnitId;
     info.parentUnitId = v3::kNoParentUnitId;
-    utf8ToUtf16("Tembrio", info.name, 128);
+    utf8ToUtf16("Tembrio", info.name, v3::kString128Units);
     info.programListId = kVst3ProgramListId;
     return v3::kResultOk;
 }
@@ -41,7 +41,7 @@ v3::tresult Vst3UnitInfo::getProgramListInfo(int32_t listIndex, v3::ProgramListI
     if (listIndex != 0) return v3::kInvalidArgument;
     std::memset(&info, 0, sizeof(info));
     info.id = kVst3ProgramListId;
-    utf8ToUtf16("Ustawienie", info.name, 128);
+    utf8ToUtf16("Ustawienie", info.name, v3::kString128Units);
     info.programCount = kVst3ProgramCount;
     return v3::kResultOk;
 }

@@ -3,6 +3,7 @@
 // plain byte order and the small non-COM result codes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -20,7 +21,8 @@ using tresult = int32_t;
 using TBool = uint8_t;
 using char16 = char16_t;
 using TChar = char16;
-using String128 = char16[128];
+constexpr size_t kString128Units = 128; // a String128 holds its text and a closing 0 in these
+using String128 = char16[kString128Units];
 using TUID = char[16];
 using FIDString = const char*;
 using ParamID = uint32_t;
