@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace DISTRHO {
 
@@ -9,11 +10,25 @@ extern UIServices* d_nextUIServices;
 extern double d_nextUIScaleFactor;
 extern double d_nextUISampleRate;
 
-// A scale factor comes from the system or from DPF_SCALE_FACTOR: anything not a positive finite number
-// counts as 1, and it is capped where an editor of 880 units would need a frame wider than any screen.
+double saneScaleFactor(double scale) {
+    if (!(scale == scale)) return kMinHostScaleFactor; // NaN
+    return std::fmin(std::fmax(scale, kMinHostScaleFactor), kMaxHostScaleFactor);
+}
+
+double chooseScaleFactor(double hostScale, const char* environment, double monitorScale) {
+    if (hostScale > 0.0) return saneScaleFactor(hostScale);
+    if (environment != nullptr) {
+        const double fromEnvironment = std::atof(environment);
+        return saneScaleFactor(fromEnvironment > 1.0 ? fromEnvironment : 1.0);
+    }
+    return saneScaleFactor(monitorScale);
+}
+
+// The exporter's own guard: anything not a positive finite number counts as 1, and a factor is capped
+// where an editor of 880 units would need a frame wider than any screen.
 static double usableScaleFactor(double s) {
     if (!(s > 0.0) || !std::isfinite(s)) return 1.0;
-    return std::min(s, 8.0);
+    return std::min(s, UIExporter::kMaxExporterScaleFactor);
 }
 
 UIExporter::UIExporter(UIServices& services, double scaleFactor, double sampleRate) {

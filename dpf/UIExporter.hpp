@@ -22,9 +22,21 @@ class NoWindowUIServices : public UIServices {
     void setSize(uint32_t, uint32_t) override {}
 };
 
+// The editor's scale factor as a plug-in format chooses it: the host's own scale when it gives one
+// (positive), else DPF_SCALE_FACTOR when set (the number if above 1, else 1), else the monitor's scale
+// (Windows; 1 elsewhere); always brought into 1 … kMaxHostScaleFactor (NaN gives 1). A host may report any
+// number: the window stays within these.
+constexpr double kMinHostScaleFactor = 1.0;
+constexpr double kMaxHostScaleFactor = 4.0;
+double chooseScaleFactor(double hostScale, const char* environment, double monitorScale = 1.0);
+// One number brought into kMinHostScaleFactor … kMaxHostScaleFactor (NaN gives 1).
+double saneScaleFactor(double scale);
+
 class UIExporter {
   public:
-    // `scaleFactor` not positive and finite counts as 1; above 8 it counts as 8.
+    // Any factor the caller chose (a format's, the renderer's --skala, a test's): one not positive and
+    // finite counts as 1; above kMaxExporterScaleFactor it counts as that.
+    static constexpr double kMaxExporterScaleFactor = 8.0;
     UIExporter(UIServices& services, double scaleFactor, double sampleRate);
     ~UIExporter();
 

@@ -7,18 +7,12 @@
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace DISTRHO {
 
 namespace {
-
-// A host may report any number; the window stays within these.
-constexpr double kMinScaleFactor = 1.0;
-constexpr double kMaxScaleFactor = 4.0;
 
 // The text of a string or path atom's body: up to its first NUL, null when it has none.
 const char* textOf(const LV2_Atom* atom) {
@@ -27,16 +21,6 @@ const char* textOf(const LV2_Atom* atom) {
 }
 
 } // namespace
-
-double Lv2UIInstance::chooseScaleFactor(double hostScale, const char* environment) {
-    double scale = 1.0;
-    if (hostScale > 0.0)
-        scale = hostScale;
-    else if (environment != nullptr && std::atof(environment) > 1.0)
-        scale = std::atof(environment);
-    if (!(scale >= kMinScaleFactor)) return kMinScaleFactor; // also NaN
-    return scale > kMaxScaleFactor ? kMaxScaleFactor : scale;
-}
 
 Lv2UIInstance::Lv2UIInstance(const Host& host, double scaleFactor, double sampleRate, bool mono)
     : host_(host), mono_(mono), message_(64 + 2 * (kLv2MaxStateValue + 1)),

@@ -59,10 +59,6 @@ class Lv2UIInstance final : public UIServices {
     // Sends patch:Get without a property: the plug-in answers with every state on its notify port.
     void requestStates();
 
-    // The scale rule: the host's ui:scaleFactor when given (positive), else DPF_SCALE_FACTOR when set (the
-    // number if above 1, else 1), else 1; always brought into 1 … 4 (NaN gives 1).
-    static double chooseScaleFactor(double hostScale, const char* environment);
-
     UIExporter& exporter() noexcept { return exporter_; }
 
     // UIServices, called by the editor.
