@@ -41,6 +41,7 @@ UIExporter::UIExporter(UIServices& services, double scaleFactor, double sampleRa
             d_nextUISampleRate = 44100.0;
         }
     } reset;
+    DISTRHO_THREAD_NOTE(thread_.take());
     d_nextUIServices = &services;
     d_nextUIScaleFactor = usableScaleFactor(scaleFactor);
     d_nextUISampleRate = sampleRate;
@@ -50,16 +51,20 @@ UIExporter::UIExporter(UIServices& services, double scaleFactor, double sampleRa
 UIExporter::~UIExporter() = default;
 
 uint32_t UIExporter::getWidth() const {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     return ui_->getWidth();
 }
 uint32_t UIExporter::getHeight() const {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     return ui_->getHeight();
 }
 double UIExporter::getScaleFactor() const {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     return ui_->getScaleFactor();
 }
 
 void UIExporter::draw(DGL::PixelBuffer& target) {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     if (target.width != ui_->getWidth() || target.height != ui_->getHeight())
         target.resize(ui_->getWidth(), ui_->getHeight());
     ui_->beginFrame(target);
@@ -68,25 +73,32 @@ void UIExporter::draw(DGL::PixelBuffer& target) {
 }
 
 bool UIExporter::mouse(const MouseEvent& ev) {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     return ui_->onMouse(ev);
 }
 bool UIExporter::motion(const MotionEvent& ev) {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     return ui_->onMotion(ev);
 }
 bool UIExporter::scroll(const ScrollEvent& ev) {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     return ui_->onScroll(ev);
 }
 void UIExporter::parameterChanged(uint32_t index, float value) {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     ui_->parameterChanged(index, value);
 }
 void UIExporter::stateChanged(const char* key, const char* value) {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     ui_->stateChanged(key, value != nullptr ? value : "");
 }
 void UIExporter::sampleRateChanged(double newSampleRate) {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     ui_->sampleRate_ = newSampleRate;
     ui_->sampleRateChanged(newSampleRate);
 }
 void UIExporter::idle() {
+    DISTRHO_THREAD_ASSERT(thread_.isHeldByCaller());
     ui_->uiIdle();
 }
 void UIExporter::fileBrowserSelected(const char* filename) {

@@ -1,10 +1,12 @@
 // The framework's side of an editor: builds it through createUI() with the given services, scale factor
 // and sample rate, draws frames into a pixel buffer and forwards events and host values to its hooks.
 // Every way of showing the editor (the VST3 view's native window, the headless PNG render, the tests)
-// drives it through this class only. Main (user-interface) thread only.
+// drives it through this class only. Main (user-interface) thread only: the thread that built it, which
+// debug builds check at every call.
 #pragma once
 
 #include "DistrhoUI.hpp"
+#include "ThreadCheck.hpp"
 
 #include <memory>
 
@@ -60,6 +62,7 @@ class UIExporter {
     UI* getUI() const noexcept { return ui_.get(); }
 
   private:
+    ThreadRole thread_; // the thread that built the editor (taken in debug builds only)
     std::unique_ptr<UI> ui_;
 };
 

@@ -73,6 +73,7 @@ uintptr_t Lv2UIInstance::widget() const {
 }
 
 int Lv2UIInstance::idle() {
+    DISTRHO_THREAD_ASSERT(onEditorThread());
     loop_.idle();
     return window() != nullptr && window()->closeRequested() ? 1 : 0;
 }
@@ -84,6 +85,7 @@ void Lv2UIInstance::tellHostSize(uint32_t width, uint32_t height) {
 // ---- from the host ----
 
 void Lv2UIInstance::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    DISTRHO_THREAD_ASSERT(onEditorThread());
     if (buffer == nullptr) return;
     if (format == 0) {
         if (port == lv2SourcePort(parameterCount_, mono_) && size == sizeof(float)) {

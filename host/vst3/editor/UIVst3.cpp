@@ -54,6 +54,7 @@ void UIVst3::ticked() {
 }
 
 v3::tresult UIVst3::received(v3::IMessage* message) {
+    DISTRHO_THREAD_ASSERT(onEditorThread());
     DISTRHO_SAFE_ASSERT_RETURN(message != nullptr, v3::kInvalidArgument);
     const char* const msgid = message->getMessageID();
     DISTRHO_SAFE_ASSERT_RETURN(msgid != nullptr, v3::kInvalidArgument);
