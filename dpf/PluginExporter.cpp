@@ -130,6 +130,8 @@ void PluginExporter::setParameterValue(uint32_t index, float value) {
 }
 
 void PluginExporter::setState(const char* key, const char* value) {
+    DISTRHO_THREAD_ASSERT(!audioThread_.isHeldByCaller() || plugin_->isOfflineProcessing());
+    DISTRHO_ONE_AT_A_TIME(stateCalls_);
     DISTRHO_SAFE_ASSERT_RETURN(key != nullptr && key[0] != '\0', );
     plugin_->setState(key, value != nullptr ? value : "");
 }
@@ -142,6 +144,7 @@ void PluginExporter::activate() {
 }
 
 void PluginExporter::deactivate() {
+    DISTRHO_THREAD_ASSERT(!audioThread_.isHeldByCaller());
     DISTRHO_SAFE_ASSERT_RETURN(active_, );
     active_ = false;
     plugin_->deactivate();
@@ -165,6 +168,7 @@ void PluginExporter::switchOfflineProcessing(bool offline) {
 }
 
 void PluginExporter::run(const float** inputs, float** outputs, uint32_t frames) {
+    DISTRHO_THREAD_ROLE_SCOPE(audioThread_);
     startProcessing();
     plugin_->run(inputs, outputs, frames);
 }
@@ -185,6 +189,7 @@ template <class Hook> void PluginExporter::changeWhileInactive(Hook hook) {
 }
 
 void PluginExporter::setSampleRate(double sampleRate, bool doCallback) {
+    DISTRHO_THREAD_ASSERT(!audioThread_.isHeldByCaller());
     DISTRHO_SAFE_ASSERT_RETURN(sampleRate > 0.0, );
     if (plugin_->sampleRate_ == sampleRate) return;
     plugin_->sampleRate_ = sampleRate;
@@ -192,6 +197,7 @@ void PluginExporter::setSampleRate(double sampleRate, bool doCallback) {
 }
 
 void PluginExporter::setBufferSize(uint32_t bufferSize, bool doCallback) {
+    DISTRHO_THREAD_ASSERT(!audioThread_.isHeldByCaller());
     DISTRHO_SAFE_ASSERT_RETURN(bufferSize >= 2, );
     if (plugin_->bufferSize_ == bufferSize) return;
     plugin_->bufferSize_ = bufferSize;

@@ -1,9 +1,11 @@
 // The framework's side of a plug-in object: builds it, asks it to describe itself once, keeps the
-// descriptions, and forwards host calls to its hooks. Every host binding (the VST3 module, the command-line
-// renderer, the tests) drives a plug-in through this class only.
+// descriptions, and forwards host calls to its hooks. Every host binding (the VST3 module, the LV2 module,
+// the command-line renderer, the tests) drives a plug-in through this class only. The thread each call may
+// come on is written at it; debug builds check the calls the audio thread must not make (ThreadCheck.hpp).
 #pragma once
 
 #include "DistrhoPlugin.hpp"
+#include "ThreadCheck.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -41,7 +43,7 @@ class PluginExporter {
     int64_t getUniqueId() const;
     int64_t getBrandId() const;
 
-    // Descriptions gathered at construction.
+    // Descriptions gathered at construction and never changed after it: any thread, the audio thread too.
     uint32_t getAudioPortCount(bool input) const;
     const AudioPort& getAudioPort(bool input, uint32_t index) const;
     uint32_t getParameterCount() const { return uint32_t(parameters_.size()); }
@@ -59,7 +61,12 @@ class PluginExporter {
     // Values and states.
     float getParameterValue(uint32_t index) const;       // main thread; audio thread after a loaded chunk
     void setParameterValue(uint32_t index, float value); // audio thread at block edges, else main thread
-    void setState(const char* key, const char* value);   // main thread
+    // Any thread but the audio thread while it processes in real time: the main thread, an LV2 host's worker
+    // or the LV2 module's own, a host's thread restoring a state (also while run() runs on the audio
+    // thread), or the audio thread itself while processing offline (the LV2 module applies a patch:Set at
+    // its block while the host freewheels). Never two at once: the LV2 module, which calls it from several
+    // threads, keeps them apart with a lock of its own. Debug builds check both.
+    void setState(const char* key, const char* value);
     bool isRecordingLoaded() const { return plugin_->isRecordingLoaded(); } // main thread
 
     // Processing.
@@ -67,7 +74,7 @@ class PluginExporter {
     // Main thread, or audio thread right before a block. The object counts as active only once its hook
     // has returned: one that throws leaves it inactive.
     void activate();
-    void deactivate(); // main thread
+    void deactivate(); // main thread (never the audio thread: debug builds check)
     // A host's processing stop and start (VST3 set processing, which may come on the audio thread). A stop
     // keeps the object active; a start after a stop restarts its running state through the plug-in's
     // restart hook (no allocation); a start while inactive activates it.
@@ -75,16 +82,22 @@ class PluginExporter {
     void startProcessing();
     // Audio thread; activates first when not yet active, restarts first after a processing stop.
     void run(const float** inputs, float** outputs, uint32_t frames);
+    // The audio thread, as debug builds' checks know it: run() holds the role while it runs, and a format
+    // whose audio callback does more around run() (ports, messages, pieces of a block) holds it for the
+    // whole callback (DISTRHO_THREAD_ROLE_SCOPE). Nothing is taken in release builds.
+    ThreadRole& audioThreadRole() noexcept { return audioThread_; }
     double getSampleRate() const;
     uint32_t getBufferSize() const;
-    // Main thread. Calls the plug-in's hook only on a real change; while active, deactivates around it.
+    // Main thread (never the audio thread: debug builds check). Calls the plug-in's hook only on a real
+    // change; while active, deactivates around it.
     void setSampleRate(double sampleRate, bool doCallback = true);
     void setBufferSize(uint32_t bufferSize, bool doCallback = true);
 
     // Main thread, while inactive: real-time (default) or offline processing.
     void setOfflineProcessing(bool offline) noexcept { plugin_->offline_.store(offline); }
     bool isOfflineProcessing() const noexcept { return plugin_->isOfflineProcessing(); }
-    // Audio thread at a block start, while active: switches the mode and tells the plug-in (see
+    // Audio thread at a block start, or the main thread while no block runs (the LV2 module right after its
+    // activation): switches the mode and tells the plug-in while active (see
     // Plugin::offlineProcessingChanged). Inactive, the mode is only noted, as setOfflineProcessing does.
     void switchOfflineProcessing(bool offline);
 
@@ -101,6 +114,9 @@ class PluginExporter {
     // Processing was stopped while active; the next start or block restarts. The host calls stop, start
     // and process one at a time, but not always on one thread.
     std::atomic<bool> stopped_{false};
+    // Debug builds: the thread inside the audio callback, and the set-state calls under way.
+    ThreadRole audioThread_;
+    OneAtATime stateCalls_;
 };
 
 } // namespace DISTRHO

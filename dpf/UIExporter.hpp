@@ -1,10 +1,12 @@
 // The framework's side of an editor: builds it through createUI() with the given services, scale factor
 // and sample rate, draws frames into a pixel buffer and forwards events and host values to its hooks.
 // Every way of showing the editor (the VST3 view's native window, the headless PNG render, the tests)
-// drives it through this class only. Main (user-interface) thread only.
+// drives it through this class only. Main (user-interface) thread only: the thread that built it, which
+// debug builds check at every call.
 #pragma once
 
 #include "DistrhoUI.hpp"
+#include "ThreadCheck.hpp"
 
 #include <memory>
 
@@ -22,9 +24,21 @@ class NoWindowUIServices : public UIServices {
     void setSize(uint32_t, uint32_t) override {}
 };
 
+// The editor's scale factor as a plug-in format chooses it: the host's own scale when it gives one
+// (positive), else DPF_SCALE_FACTOR when set (the number if above 1, else 1), else the monitor's scale
+// (Windows; 1 elsewhere); always brought into 1 … kMaxHostScaleFactor (NaN gives 1). A host may report any
+// number: the window stays within these.
+constexpr double kMinHostScaleFactor = 1.0;
+constexpr double kMaxHostScaleFactor = 4.0;
+double chooseScaleFactor(double hostScale, const char* environment, double monitorScale = 1.0);
+// One number brought into kMinHostScaleFactor … kMaxHostScaleFactor (NaN gives 1).
+double saneScaleFactor(double scale);
+
 class UIExporter {
   public:
-    // `scaleFactor` not positive and finite counts as 1; above 8 it counts as 8.
+    // Any factor the caller chose (a format's, the renderer's --skala, a test's): one not positive and
+    // finite counts as 1; above kMaxExporterScaleFactor it counts as that.
+    static constexpr double kMaxExporterScaleFactor = 8.0;
     UIExporter(UIServices& services, double scaleFactor, double sampleRate);
     ~UIExporter();
 
@@ -47,6 +61,7 @@ class UIExporter {
     UI* getUI() const noexcept { return ui_.get(); }
 
   private:
+    ThreadRole thread_; // the thread that built the editor (taken in debug builds only)
     std::unique_ptr<UI> ui_;
 };
 

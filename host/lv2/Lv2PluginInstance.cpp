@@ -181,6 +181,7 @@ void Lv2PluginInstance::readControlPorts() noexcept {
 }
 
 void Lv2PluginInstance::run(uint32_t frames) noexcept {
+    DISTRHO_THREAD_ROLE_SCOPE(fPlugin.audioThreadRole()); // the whole callback, its patch messages too
     const bool offline = freeWheeling();
     if (offline != fPlugin.isOfflineProcessing() && fPlugin.isActive())
         guardedAudioCall(false, [&] {

@@ -83,7 +83,8 @@ class Lv2PluginInstance {
     void readPatchGet(const LV2_Atom_Object* object) noexcept;
     void writeNotifications() noexcept;
     int stateIndexOf(LV2_URID urid) const noexcept;
-    // Any non-audio thread: hands the value to the plug-in and keeps it for saving (one at a time).
+    // Any non-audio thread, or the audio thread while freewheeling (applyStateNow): hands the value to the
+    // plug-in and keeps it for saving (one at a time).
     void applyState(uint32_t index, const std::string& value);
     // Audio thread: a state value from a patch:Set or the source port, to the worker or (offline) applied.
     void setStateFromAudio(uint32_t index, const char* text, uint32_t length) noexcept;

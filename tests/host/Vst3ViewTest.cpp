@@ -207,7 +207,7 @@ TEST(Vst3ViewScale, FollowsTheHostThenTheEnvironmentThenTheMonitor) {
         {-1.0, nullptr, 2.0, 2.0}, // a negative host scale counts as none
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DISTRHO::Vst3View::chooseScaleFactor(c.host, c.environment, c.monitor), c.expected)
+        EXPECT_EQ(DISTRHO::chooseScaleFactor(c.host, c.environment, c.monitor), c.expected)
             << c.host << " " << (c.environment != nullptr ? c.environment : "-") << " " << c.monitor;
 }
 

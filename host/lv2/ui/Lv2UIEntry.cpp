@@ -75,8 +75,8 @@ LV2UI_Handle openUi(const char* pluginUri, LV2UI_Write_Function writeFunction, L
     host.resize = static_cast<const LV2UI_Resize*>(lv2Feature(features, LV2_UI__resize));
     const HostOptions options =
         readOptions(static_cast<const LV2_Options_Option*>(lv2Feature(features, LV2_OPTIONS__options)), map);
-    const double scale =
-        Lv2UIInstance::chooseScaleFactor(options.scaleFactor, std::getenv("DPF_SCALE_FACTOR"));
+    // The host's ui:scaleFactor, else DPF_SCALE_FACTOR (there is no monitor scale on Linux).
+    const double scale = chooseScaleFactor(options.scaleFactor, std::getenv("DPF_SCALE_FACTOR"));
 
     auto ui = std::make_unique<Lv2UIInstance>(host, scale, options.sampleRate, uris().mono == pluginUri);
     if (parent != nullptr && !ui->open(reinterpret_cast<uintptr_t>(parent))) return nullptr;

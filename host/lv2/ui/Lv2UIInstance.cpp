@@ -7,34 +7,18 @@
 
 #include <lv2/atom/util.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace DISTRHO {
 
 namespace {
 
-// A host may report any number; the window stays within these.
-constexpr double kMinScaleFactor = 1.0;
-constexpr double kMaxScaleFactor = 4.0;
 
 } // namespace
 
-double Lv2UIInstance::chooseScaleFactor(double hostScale, const char* environment) {
-    double scale = 1.0;
-    if (hostScale > 0.0)
-        scale = hostScale;
-    else if (environment != nullptr && std::atof(environment) > 1.0)
-        scale = std::atof(environment);
-    if (!(scale >= kMinScaleFactor)) return kMinScaleFactor; // also NaN
-    return scale > kMaxScaleFactor ? kMaxScaleFactor : scale;
-}
-
 Lv2UIInstance::Lv2UIInstance(const Host& host, double scaleFactor, double sampleRate, bool mono)
-    : host_(host), mono_(mono), message_(64 + 2 * (kLv2MaxStateValue + 1)),
-      exporter_(*this, scaleFactor, sampleRate) {
+    : host_(host), mono_(mono), message_(64 + 2 * (kLv2MaxStateValue + 1)) {
     const LV2_URID_Map* const map = host_.map;
     urids_ = lv2MapUrids(map);
     // The plug-in's tables name the states, their URIs and types, and the parameter count.
@@ -43,46 +27,45 @@ Lv2UIInstance::Lv2UIInstance(const Host& host, double scaleFactor, double sample
         states_.push_back(StateInfo{opis.klucz, lv2Map(map, lv2StateUri(opis.klucz).c_str()),
                                     lv2StateIsPath(opis.wskazowki)});
     lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map));
+    buildEditor(scaleFactor, sampleRate);
 }
 
+// The window goes before the run loop that drives it.
 Lv2UIInstance::~Lv2UIInstance() {
-    window_.reset();
+    closeWindow();
 }
 
 bool Lv2UIInstance::open(uintptr_t parent) {
-    window_ = PlatformWindow::create(parent, exporter_, &loop_, [this] { exporter_.idle(); });
-    if (window_ == nullptr) return false;
+    if (!openWindow(parent, &loop_)) return false;
     embedded_ = true;
-    tellHostSize(exporter_.getWidth(), exporter_.getHeight());
+    tellHostSize(exporter().getWidth(), exporter().getHeight());
     requestStates();
     return true;
 }
 
 bool Lv2UIInstance::show() {
     if (embedded_) return true;
-    if (window_ != nullptr && !window_->closeRequested()) return true;
+    if (window() != nullptr && !window()->closeRequested()) return true;
     // A closed window is made anew: a window manager may have forgotten where it was anyway.
-    const bool first = window_ == nullptr && !shownBefore_;
-    window_.reset();
-    window_ = PlatformWindow::createTopLevel(mono_ ? "Tembrio (mono)" : "Tembrio", exporter_, &loop_,
-                                             [this] { exporter_.idle(); });
-    if (window_ == nullptr) return false;
+    const bool first = window() == nullptr && !shownBefore_;
+    if (!openTopLevelWindow(mono_ ? "Tembrio (mono)" : "Tembrio", &loop_)) return false;
     shownBefore_ = true;
     if (first) requestStates();
     return true;
 }
 
 void Lv2UIInstance::hide() {
-    if (!embedded_) window_.reset();
+    if (!embedded_) closeWindow();
 }
 
 uintptr_t Lv2UIInstance::widget() const {
-    return window_ != nullptr ? window_->getNativeHandle() : 0;
+    return window() != nullptr ? window()->getNativeHandle() : 0;
 }
 
 int Lv2UIInstance::idle() {
+    DISTRHO_THREAD_ASSERT(onEditorThread());
     loop_.idle();
-    return window_ != nullptr && window_->closeRequested() ? 1 : 0;
+    return window() != nullptr && window()->closeRequested() ? 1 : 0;
 }
 
 void Lv2UIInstance::tellHostSize(uint32_t width, uint32_t height) {
@@ -92,6 +75,7 @@ void Lv2UIInstance::tellHostSize(uint32_t width, uint32_t height) {
 // ---- from the host ----
 
 void Lv2UIInstance::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    DISTRHO_THREAD_ASSERT(onEditorThread());
     if (buffer == nullptr) return;
     if (format == 0) {
         if (port == lv2SourcePort(parameterCount_, mono_) && size == sizeof(float)) {
@@ -103,7 +87,7 @@ void Lv2UIInstance::portEvent(uint32_t port, uint32_t size, uint32_t format, con
             return;
         float value;
         std::memcpy(&value, buffer, sizeof value);
-        exporter_.parameterChanged(port - lv2FirstParameterPort(mono_), value);
+        exporter().parameterChanged(port - lv2FirstParameterPort(mono_), value);
         return;
     }
     if (format == urids_.atomEventTransfer && port == lv2EventsOutPort(parameterCount_, mono_) &&
@@ -126,7 +110,7 @@ void Lv2UIInstance::readAtom(const LV2_Atom* atom, uint32_t size) {
         uint32_t length = 0;
         const char* const text = lv2TextOf(value, length);
         if (text == nullptr) return;
-        exporter_.stateChanged(state.key.c_str(), text);
+        exporter().stateChanged(state.key.c_str(), text);
         if (state.key == "poglos_zrodlo") {
             source_ = text;
             sourceKnown_ = true;
@@ -192,22 +176,7 @@ void Lv2UIInstance::setState(const char* key, const char* value) {
     d_stderr("no state \"%s\" to set", key);
 }
 
-bool Lv2UIInstance::requestStateFile(const char* key) {
-    DISTRHO_SAFE_ASSERT_RETURN(window_ != nullptr, false);
-    // A choice sets the state, then tells the editor.
-    return window_->requestStateFile(key, lastFolders_, [this](const char* stateKey, const char* path) {
-        setState(stateKey, path);
-        exporter_.stateChanged(stateKey, path);
-    });
-}
-
-void Lv2UIInstance::repaint() {
-    if (window_ != nullptr) window_->repaint();
-}
-
-void Lv2UIInstance::setSize(uint32_t width, uint32_t height) {
-    if (window_ == nullptr) return;
-    window_->setSize(width, height);
+void Lv2UIInstance::resized(uint32_t width, uint32_t height) {
     tellHostSize(width, height);
 }
 

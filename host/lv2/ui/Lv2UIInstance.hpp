@@ -1,27 +1,25 @@
-// The editor as an LV2 UI: the editor (through UIExporter) in its platform window under the host's parent
-// window, driven by the host's idle calls. The editor's edits go to the plug-in as port writes (parameters,
-// with ui:touch around a gesture when the host offers it) and patch:Set messages on the control atom port
-// (states); the host's port events come back as the editor's parameterChanged and stateChanged.
+// The LV2 glue of the editor: its window under the host's parent window (or a window of its own), driven by
+// the host's idle calls. The editor's edits go to the plug-in as port writes (parameters, with ui:touch
+// around a gesture when the host offers it) and patch:Set messages on the control atom port (states); the
+// host's port events come back as the editor's parameterChanged and stateChanged. The editor, its platform
+// window and the services they share come from EditorHost.
 // Threads: main (user-interface) thread only, as every LV2 UI call.
 #pragma once
 
 #include "Lv2IdleRunLoop.hpp"
-#include "UIExporter.hpp"
+#include "host/EditorHost.hpp"
 #include "host/lv2/Lv2Vocabulary.hpp"
-#include "platform/PlatformWindow.hpp"
 
 #include <lv2/atom/forge.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace DISTRHO {
 
-class Lv2UIInstance final : public UIServices {
+class Lv2UIInstance final : public EditorHost {
   public:
     // What the host gave at instantiation; `touch` and `resize` may be null, `map` may not. Borrowed: the
     // host keeps them alive until cleanup.
@@ -60,19 +58,10 @@ class Lv2UIInstance final : public UIServices {
     // Sends patch:Get without a property: the plug-in answers with every state on its notify port.
     void requestStates();
 
-    // The scale rule: the host's ui:scaleFactor when given (positive), else DPF_SCALE_FACTOR when set (the
-    // number if above 1, else 1), else 1; always brought into 1 … 4 (NaN gives 1).
-    static double chooseScaleFactor(double hostScale, const char* environment);
-
-    UIExporter& exporter() noexcept { return exporter_; }
-
-    // UIServices, called by the editor.
+    // UIServices, the format's share.
     void editParameter(uint32_t index, bool started) override;
     void setParameterValue(uint32_t index, float value) override;
     void setState(const char* key, const char* value) override;
-    bool requestStateFile(const char* key) override;
-    void repaint() override;
-    void setSize(uint32_t width, uint32_t height) override;
 
   private:
     struct StateInfo {
@@ -86,6 +75,8 @@ class Lv2UIInstance final : public UIServices {
     void matchSourcePort();
     void writeMessage(); // the forged atom in message_, to the control atom port
     void tellHostSize(uint32_t width, uint32_t height); // through ui:resize, when offered
+    // The window followed the editor to a new size: the host is told.
+    void resized(uint32_t width, uint32_t height) override;
 
     const Host host_;
     const bool mono_;
@@ -93,18 +84,14 @@ class Lv2UIInstance final : public UIServices {
     uint32_t parameterCount_ = 0;
     std::vector<StateInfo> states_;
     LV2_Atom_Forge forge_{};
-    std::vector<uint8_t> message_;                   // room for one patch message
-    std::map<std::string, std::string> lastFolders_; // per state key: where its next dialog starts
+    // Room for one patch message.
+    std::vector<uint8_t> message_;
     std::string source_, file_; // the states "poglos_zrodlo" and "poglos_wav" as last announced
     bool sourceKnown_ = false;  // "poglos_zrodlo" was announced
     float sourcePort_ = -1.0f;  // the host's reverb source port as last heard or written (-1: unknown)
     Lv2IdleRunLoop loop_;
     bool embedded_ = false;    // open() made a child window of the host's
     bool shownBefore_ = false; // show() made a window once (the states were asked for then)
-    // Declared before the exporter: the editor may set its size while the exporter builds it, before any
-    // window exists. Made by open, destroyed before the editor.
-    std::unique_ptr<PlatformWindow> window_;
-    UIExporter exporter_;
 };
 
 } // namespace DISTRHO

@@ -13,38 +13,26 @@
 
 namespace DISTRHO {
 
-namespace {
-
-UIVst3::WindowMaker sWindowMaker = &PlatformWindow::create; // main thread
-
-} // namespace
-
-void UIVst3::setWindowMaker(WindowMaker maker) noexcept {
-    if (maker != nullptr)
-        sWindowMaker = maker;
-    else
-        sWindowMaker = &PlatformWindow::create;
-}
-
 UIVst3::UIVst3(v3::IHostApplication* hostApplication, Vst3ConnectionPoint& viewPoint,
                std::map<std::string, std::string>& lastFolders, double scaleFactor, double sampleRate)
-    : hostApplication_(hostApplication), viewPoint_(viewPoint), lastFolders_(lastFolders),
-      sampleRate_(sampleRate), exporter_(*this, scaleFactor, sampleRate) {}
+    : EditorHost(&lastFolders), hostApplication_(hostApplication), viewPoint_(viewPoint),
+      sampleRate_(sampleRate) {
+    buildEditor(scaleFactor, sampleRate);
+}
 
 UIVst3::~UIVst3() {
     close();
 }
 
 bool UIVst3::open(uintptr_t parent, RunLoop* loop) {
-    window_ = sWindowMaker(parent, exporter_, loop, [this] { tick(); });
-    if (window_ == nullptr) return false;
+    if (!openWindow(parent, loop)) return false;
     closeSent_ = false;
     sendPlainMessage(hostApplication_, controller(), "init", kTargetController);
     return true;
 }
 
 void UIVst3::close() {
-    window_.reset();
+    closeWindow();
     leaveController();
 }
 
@@ -59,14 +47,14 @@ v3::IConnectionPoint* UIVst3::controller() const {
     return viewPoint_.peer();
 }
 
-void UIVst3::tick() {
-    exporter_.idle();
+void UIVst3::ticked() {
     if (!fReadyForPluginData) return;
     fReadyForPluginData = false;
     sendPlainMessage(hostApplication_, controller(), "idle", kTargetController);
 }
 
 v3::tresult UIVst3::received(v3::IMessage* message) {
+    DISTRHO_THREAD_ASSERT(onEditorThread());
     DISTRHO_SAFE_ASSERT_RETURN(message != nullptr, v3::kInvalidArgument);
     const char* const msgid = message->getMessageID();
     DISTRHO_SAFE_ASSERT_RETURN(msgid != nullptr, v3::kInvalidArgument);
@@ -90,12 +78,12 @@ v3::tresult UIVst3::received(v3::IMessage* message) {
         res = attrs->getFloat("value", value);
         DISTRHO_SAFE_ASSERT_RETURN(res == V3_OK, res);
         if (rindex >= kVst3InternalParameterCount) {
-            exporter_.parameterChanged(uint32_t(rindex - kVst3InternalParameterCount), float(value));
+            exporter().parameterChanged(uint32_t(rindex - kVst3InternalParameterCount), float(value));
         } else if (rindex == kVst3SampleRateParameterId) {
             DISTRHO_SAFE_ASSERT_RETURN(value >= 0.0, v3::kInvalidArgument);
             if (std::fabs(value - sampleRate_) >= 2.220446049250313e-16) {
                 sampleRate_ = value;
-                exporter_.sampleRateChanged(value);
+                exporter().sampleRateChanged(value);
             }
         }
         return V3_OK;
@@ -105,7 +93,7 @@ v3::tresult UIVst3::received(v3::IMessage* message) {
         std::string key, value;
         const v3::tresult res = readStateMessage(attrs, key, value);
         if (res != V3_OK) return res;
-        exporter_.stateChanged(key.c_str(), value.c_str());
+        exporter().stateChanged(key.c_str(), value.c_str());
         return V3_OK;
     }
 
@@ -129,23 +117,10 @@ void UIVst3::setState(const char* key, const char* value) {
     sendStateMessage(hostApplication_, controller(), kTargetController, key, value != nullptr ? value : "");
 }
 
-bool UIVst3::requestStateFile(const char* key) {
-    DISTRHO_SAFE_ASSERT_RETURN(window_ != nullptr, false);
-    // A choice sets the state, then tells the editor; a path the saved state cannot hold (a Linux file
-    // name may have any byte) is refused here, so the editor keeps showing what the plug-in plays.
-    return window_->requestStateFile(key, lastFolders_, [this](const char* stateKey, const char* path) {
-        if (!checkStorableState(stateKey, path)) return;
-        setState(stateKey, path);
-        exporter_.stateChanged(stateKey, path);
-    });
-}
-
-void UIVst3::repaint() {
-    if (window_ != nullptr) window_->repaint();
-}
-
-void UIVst3::setSize(uint32_t width, uint32_t height) {
-    if (window_ != nullptr) window_->setSize(width, height);
+// A path the saved state cannot hold (a Linux file name may have any byte) is refused, so the editor keeps
+// showing what the plug-in plays.
+bool UIVst3::acceptsStateFile(const char* key, const char* path) {
+    return checkStorableState(key, path);
 }
 
 } // namespace DISTRHO

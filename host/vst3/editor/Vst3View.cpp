@@ -7,17 +7,12 @@
 #include "Vst3RunLoop.hpp"
 #include "ui/TembrioOkno.hpp"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace DISTRHO {
 
 namespace {
-
-// A host may report any number; the window stays within these.
-constexpr double kMinScaleFactor = 1.0;
-constexpr double kMaxScaleFactor = 4.0;
 
 #if defined(_WIN32)
 constexpr const char* kPlatformType = v3::kPlatformTypeHWND;
@@ -120,20 +115,6 @@ void Vst3View::deferDestruction() {
 
 v3::tresult Vst3View::isPlatformTypeSupported(v3::FIDString type) {
     return type != nullptr && std::strcmp(type, kPlatformType) == 0 ? V3_OK : v3::kNotImplemented;
-}
-
-double Vst3View::saneScaleFactor(double scale) {
-    if (!(scale == scale)) return kMinScaleFactor; // NaN
-    return std::fmin(std::fmax(scale, kMinScaleFactor), kMaxScaleFactor);
-}
-
-double Vst3View::chooseScaleFactor(double hostScale, const char* environment, double monitorScale) {
-    if (hostScale > 0.0) return saneScaleFactor(hostScale);
-    if (environment != nullptr) {
-        const double fromEnvironment = std::atof(environment);
-        return saneScaleFactor(fromEnvironment > 1.0 ? fromEnvironment : 1.0);
-    }
-    return saneScaleFactor(monitorScale);
 }
 
 // An editor that cannot be made (out of memory) leaves nothing behind.

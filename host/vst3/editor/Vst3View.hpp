@@ -47,11 +47,6 @@ class Vst3View final : public v3::IPlugView, private Vst3ConnectionPoint::Receiv
     // The open editor, or null when not attached.
     UIVst3* editor() const noexcept { return editor_.get(); }
 
-    // The scale rule: the host's content scale when set, else DPF_SCALE_FACTOR when set (the number if above
-    // 1, else 1), else the monitor's scale on Windows, else 1; always brought into 1 … 4 (NaN gives 1).
-    static double chooseScaleFactor(double hostScale, const char* environment, double monitorScale);
-    static double saneScaleFactor(double scale);
-
   private:
     class ScaleSupport;
 

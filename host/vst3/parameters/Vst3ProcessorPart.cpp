@@ -161,6 +161,7 @@ void Vst3ProcessorPart::addOutputChange(v3::IParameterChanges* changes, uint32_t
 // maximum is run in pieces of at most that length, as the host's smaller blocks would be; a block that
 // cannot be run at all leaves silence in the host's outputs, never their old contents.
 v3::tresult Vst3ProcessorPart::process(v3::ProcessData* data) {
+    DISTRHO_THREAD_ROLE_SCOPE(fTable.plugin().audioThreadRole()); // the whole callback, for debug checks
     if (data == nullptr) return v3::kInvalidArgument;
     if (data->symbolicSampleSize != v3::kSample32) return v3::kInvalidArgument;
 
