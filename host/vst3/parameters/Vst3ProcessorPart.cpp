@@ -58,7 +58,19 @@ v3::tresult Vst3ProcessorPart::activateBus(v3::MediaType type, v3::BusDirection 
     return V3_OK;
 }
 
+// Whichever thread the host calls from: one activation or setup at a time.
+std::unique_lock<std::mutex> Vst3ProcessorPart::takeTurn() {
+    std::unique_lock<std::mutex> turn(fActivation, std::try_to_lock);
+    if (!turn.owns_lock()) {
+        if (fWatch != nullptr) fWatch->waiting();
+        turn.lock();
+    }
+    if (fWatch != nullptr) fWatch->holding();
+    return turn;
+}
+
 v3::tresult Vst3ProcessorPart::setActive(bool active) {
+    const std::unique_lock<std::mutex> turn = takeTurn();
     if (active && !fTable.plugin().isActive())
         fTable.plugin().activate();
     else if (!active && fTable.plugin().isActive())
@@ -128,6 +140,7 @@ v3::tresult Vst3ProcessorPart::setupProcessing(const v3::ProcessSetup* setup) {
         return v3::kInvalidArgument;
     }
 
+    const std::unique_lock<std::mutex> turn = takeTurn();
     const bool wasActive = fTable.plugin().isActive();
     if (wasActive) fTable.plugin().deactivate();
     fSetupOffline = setup->processMode == v3::kOffline;

@@ -2,11 +2,16 @@
 // object that makes the sound, the host marks (values to report back after the next block), the port
 // enable flags and the process call. Threads: main thread; the audio thread runs process (and setActive
 // when a host activates from there), touching only the cached values, the marks and the plug-in object.
+// Activations and setups take turns: Ardour 7 restarts a plug-in from its process thread (setActive off
+// and on at a cycle start, e.g. when an export begins) while its main thread may activate the same one, and
+// two activations at once would leave the engine half of each (a recorded response marked as playing, the
+// church response of the older size in it).
 #pragma once
 
 #include "Vst3ParameterTable.hpp"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,17 @@ class Vst3ProcessorPart final : private Vst3ParameterTable::ChunkListener {
     v3::tresult setupProcessing(const v3::ProcessSetup* setup);
     v3::tresult process(v3::ProcessData* data); // audio thread; throws nothing
 
+    // Tests: told on the calling thread when a setActive or setupProcessing has the plug-in object to itself
+    // (`holding`, until that call returns) and when one first waits for another thread's (`waiting`).
+    struct ActivationWatch {
+        virtual void holding() = 0;
+        virtual void waiting() = 0;
+
+      protected:
+        ~ActivationWatch() = default;
+    };
+    void watchActivations(ActivationWatch* watch) noexcept { fWatch = watch; }
+
     // Main thread. A message from the host's peer point (only "state-set", target 1).
     v3::tresult notifyFromHostPeer(v3::IMessage* message) { return fTable.receiveHostStateMessage(message); }
 
@@ -44,6 +60,7 @@ class Vst3ProcessorPart final : private Vst3ParameterTable::ChunkListener {
     void chunkParameterRead(uint32_t rindex) override;
     void chunkStateRead(const std::string& key, const std::string& value) override;
     void addOutputChange(v3::IParameterChanges* changes, uint32_t rindex, double normalized);
+    std::unique_lock<std::mutex> takeTurn();
 
     Vst3ParameterTable fTable;
     std::vector<std::atomic<bool>> fHostMarks; // by host id: report to the host after the next block
@@ -57,6 +74,8 @@ class Vst3ProcessorPart final : private Vst3ParameterTable::ChunkListener {
     std::vector<float> fSilence;      // fed to a disabled or missing input channel
     std::vector<float> fSink;         // written by a disabled or missing output channel
     uint32_t fBufferSize = 0;
+    std::mutex fActivation; // held by setActive and setupProcessing, never by process
+    ActivationWatch* fWatch = nullptr;
 };
 
 } // namespace DISTRHO
