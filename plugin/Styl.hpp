@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A style sets the parameters 0…21, everything before the output controls.
 constexpr uint32_t liczbaWartosciStylu = 22;
@@ -18,3 +19,8 @@ extern const Styl style[liczbaStylow];
 
 // Index of the style with this name, or −1.
 int indeksStylu(const char* nazwa);
+
+// The name folded for comparison: lower case, Polish letters without diacritics, only letters and digits
+// kept ("Disco / pop" → "discopop"). Other non-ASCII characters are kept as they are. The renderer matches
+// style names with it; the LV2 presets' URIs are made from it.
+std::string zlozNazwe(const std::string& nazwa);

@@ -10,16 +10,6 @@ namespace render {
 
 namespace {
 
-// Polish letters with diacritics, both cases, and the plain letter each folds to.
-const struct {
-    const char* litera;
-    char zamiennik;
-} polskieLitery[] = {
-    {"ą", 'a'}, {"ć", 'c'}, {"ę", 'e'}, {"ł", 'l'}, {"ń", 'n'}, {"ó", 'o'},
-    {"ś", 's'}, {"ź", 'z'}, {"ż", 'z'}, {"Ą", 'a'}, {"Ć", 'c'}, {"Ę", 'e'},
-    {"Ł", 'l'}, {"Ń", 'n'}, {"Ó", 'o'}, {"Ś", 's'}, {"Ź", 'z'}, {"Ż", 'z'},
-};
-
 // The style names in quotes, separated by `odstep`.
 std::string lista(const std::vector<int>& indeksy, const char* odstep = ", ") {
     std::string t;
@@ -29,33 +19,6 @@ std::string lista(const std::vector<int>& indeksy, const char* odstep = ", ") {
 }
 
 } // namespace
-
-std::string zlozNazwe(const std::string& nazwa) {
-    std::string wynik;
-    for (size_t i = 0; i < nazwa.size();) {
-        const unsigned char c = static_cast<unsigned char>(nazwa[i]);
-        if (c < 0x80) {
-            if (c >= 'A' && c <= 'Z')
-                wynik += char(c - 'A' + 'a');
-            else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-                wynik += char(c);
-            ++i; // spaces and punctuation are dropped
-            continue;
-        }
-        bool zamieniona = false;
-        for (const auto& l : polskieLitery) {
-            const size_t n = std::strlen(l.litera);
-            if (nazwa.compare(i, n, l.litera) == 0) {
-                wynik += l.zamiennik;
-                i += n;
-                zamieniona = true;
-                break;
-            }
-        }
-        if (!zamieniona) wynik += nazwa[i++];
-    }
-    return wynik;
-}
 
 size_t odlegloscEdycyjna(const std::string& a, const std::string& b) {
     // d[i][j]: the distance between the first i bytes of a and the first j bytes of b.

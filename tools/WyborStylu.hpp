@@ -2,13 +2,13 @@
 // Polish diacritics, spaces and punctuation ("schola kosciol"), or a unique beginning of it ("hip").
 #pragma once
 
+#include "plugin/Styl.hpp"
+
 #include <string>
 
 namespace render {
 
-// The name folded for comparison: lower case, Polish letters without diacritics, only letters and digits
-// kept ("Disco / pop" → "discopop"). Other non-ASCII characters are kept as they are.
-std::string zlozNazwe(const std::string& nazwa);
+using ::zlozNazwe; // the style table's folding (plugin/Styl.hpp)
 
 // Number of single-byte insertions, deletions, substitutions and swaps of two neighbours that turn `a` into
 // `b`.

@@ -5,7 +5,6 @@
 #include "Lv2Ports.hpp"
 #include "PluginExporter.hpp"
 #include "plugin/Styl.hpp"
-#include "tools/WyborStylu.hpp"
 
 #include <cstdio>
 #include <string>
@@ -222,7 +221,7 @@ uint32_t sourceState(const PluginExporter& plugin) {
 // A style's preset URI: the plug-in's URI, "#styl_", its folded name ("Disco / pop" → "discopop"); empty
 // when the folded name is not plain ASCII letters and digits.
 std::string presetUri(uint32_t styleIndex) {
-    const std::string name = render::zlozNazwe(style[styleIndex].nazwa);
+    const std::string name = zlozNazwe(style[styleIndex].nazwa);
     for (const char c : name)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return "";
     return std::string(lv2PluginUri()) + "#styl_" + name;
