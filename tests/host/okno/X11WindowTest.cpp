@@ -396,18 +396,8 @@ TEST_P(X11WindowTest, ClosingUnregistersAndSurvivesAParentDestroyedFirst) {
     EXPECT_EQ(loop_.watchedCount(), 0u);
 }
 
-class NoServices : public DISTRHO::UIServices {
-  public:
-    void editParameter(uint32_t, bool) override {}
-    void setParameterValue(uint32_t, float) override {}
-    void setState(const char*, const char*) override {}
-    bool requestStateFile(const char*) override { return false; }
-    void repaint() override {}
-    void setSize(uint32_t, uint32_t) override {}
-};
-
 TEST_P(X11WindowTest, TheEditorShowsAtItsSizeAsItDrawsItself) {
-    NoServices services;
+    DISTRHO::NoWindowUIServices services;
     DISTRHO::UIExporter ui(services, 1.0, 48000.0);
     window_ = PlatformWindow::create(parent_, ui, &loop_, nullptr);
     ASSERT_NE(window_, nullptr);
