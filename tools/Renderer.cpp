@@ -109,9 +109,21 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
     if (!udane) return false;
     if (postep) postep(razem, razem);
 
-    // The plug-in says nothing when the user's file cannot be used; find out why only in that case.
-    if (!opcje.ir.empty() && zrodloEfektywne(zrodloZOpcji(opcje), opcje.ir) == ZrodloPoglosu::plik &&
-        !wtyczka.isRecordingLoaded()) {
+    // The plug-in says nothing when the user's file cannot be used. The file was asked for when the source
+    // was "plik" at the start or became it at a timed change; when the plug-in does not play it at the end
+    // (it failed, or a later change left it), find out whether it can be used, and why not.
+    bool plikWybrany =
+        !opcje.ir.empty() && zrodloEfektywne(zrodloZOpcji(opcje), opcje.ir) == ZrodloPoglosu::plik;
+    std::string zrodloNaKoniec = zrodloZOpcji(opcje);
+    for (const auto& [ramka, z] : zmiany)
+        if (z->symbol == "zrodlo") {
+            zrodloNaKoniec = z->slowo;
+            plikWybrany = plikWybrany ||
+                          (!opcje.ir.empty() && zrodloEfektywne(z->slowo, opcje.ir) == ZrodloPoglosu::plik);
+        }
+    const bool plikGra =
+        zrodloEfektywne(zrodloNaKoniec, opcje.ir) == ZrodloPoglosu::plik && wtyczka.isRecordingLoaded();
+    if (plikWybrany && !plikGra) {
         // The loader takes a file of 8-bit or 64-bit samples for a silent recording; say what it is.
         std::vector<float> lewa, prawa;
         double czestotliwosc = 48000.0;
@@ -125,9 +137,10 @@ bool renderuj(ZrodloRamek& wejscie, const Opcje& opcje, UjscieRamek& wyjscie, st
                     "; obsługiwane: " + obslugiwaneFormaty + ")";
         } else {
             OdpowiedzImpulsowa proba;
-            std::string opisPowodu = "nieznany powód";
-            zbudujOdpowiedz(ZrodloPoglosu::plik, opcje.ir, fs, proba, &opisPowodu);
-            powod = "nie nadaje się do użycia (" + opisPowodu + ")";
+            std::string opisPowodu;
+            if (zbudujOdpowiedz(ZrodloPoglosu::plik, opcje.ir, fs, proba, &opisPowodu)) return true; // usable
+            powod = "nie nadaje się do użycia (" +
+                    (opisPowodu.empty() ? std::string("nieznany powód") : opisPowodu) + ")";
         }
         ostrzezenia.push_back("plik pogłosu \"" + opcje.ir + "\" " + powod + "; gra pogłos Serafa");
     }

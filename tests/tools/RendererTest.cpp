@@ -494,6 +494,48 @@ TEST_F(Renderer, PlikPoglosuKtoregoNieDaSieUzycMowiDlaczego) {
     }
 }
 
+// The file is judged by whether it can be used whenever it was asked for, not by the source at the end: a
+// usable file left by a timed change earns no warning, an unusable one chosen only by a timed change earns
+// one.
+TEST_F(Renderer, PlikPoglosuZmienionyWCzasieOcenianyPoTymCzyDaSieGoUzyc) {
+    const std::string dobry = std::string(TEMBRIO_ZRODLA) + "/resources/hall.wav";
+    const std::string zly = zapiszPlik("zly.wav", std::vector<uint8_t>(64, 0x41));
+    const struct {
+        const std::string* plik;
+        const char* zrodlo; // at the start
+        const char* potem;  // at 0.5 s
+        bool ostrzezenie;
+    } przypadki[] = {
+        {&dobry, "plik", "serafa", false}, {&dobry, "serafa", "plik", false}, {&dobry, "plik", "hall", false},
+        {&zly, "plik", "serafa", true},    {&zly, "serafa", "plik", true},    {&zly, "serafa", "hall", false},
+    };
+    const Sygnal we = krotkiSygnal(48000.0, 48000);
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(std::string(p.plik == &dobry ? "dobry " : "zly ") + p.zrodlo + " -> " + p.potem);
+        Opcje o;
+        o.ogon = 0.0;
+        o.ir = *p.plik;
+        o.zrodlo = p.zrodlo;
+        Zmiana z;
+        z.sekundy = 0.5;
+        z.symbol = "zrodlo";
+        z.slowo = p.potem;
+        o.zmiany.push_back(z);
+        Sygnal wy;
+        std::string blad;
+        std::vector<std::string> ostrzezenia;
+        ASSERT_TRUE(renderuj(we, o, wy, blad, ostrzezenia)) << blad;
+        if (p.ostrzezenie) {
+            ASSERT_EQ(ostrzezenia.size(), 1u);
+            EXPECT_EQ(ostrzezenia[0],
+                      "plik pogłosu \"" + zly +
+                          "\" nie nadaje się do użycia (to nie jest plik WAV); gra pogłos Serafa");
+        } else {
+            EXPECT_TRUE(ostrzezenia.empty()) << ostrzezenia[0];
+        }
+    }
+}
+
 TEST_F(Renderer, UcietyPlikWejsciowyRenderujeSieZOstrzezeniem) {
     const auto dane = testy::probki16({100, -100, 200, -200, 300, -300}); // three stereo frames
     const struct {
