@@ -31,7 +31,10 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_C_FLAGS_INIT "-ffp-contract=off")
 set(CMAKE_CXX_FLAGS_INIT "-ffp-contract=off")
 
+# The C library is the cross compiler's (/usr/aarch64-linux-gnu/lib) first: its loader is the one -L gives, and
+# the arm64 architecture's own C library (a dependency of its Xlib) is another build that must not mix with it.
 find_program(TEMBRIO_QEMU_AARCH64 qemu-aarch64)
 if(TEMBRIO_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TEMBRIO_QEMU_AARCH64} -L /usr/${AARCH64_PREFIX})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TEMBRIO_QEMU_AARCH64} -L /usr/${AARCH64_PREFIX}
+                                    -E LD_LIBRARY_PATH=/usr/${AARCH64_PREFIX}/lib)
 endif()
