@@ -350,9 +350,10 @@ TEMBRIO_ZESTAW(Avx, __attribute__((target("avx"))), 4, 8, Vd<4>, 4)
 TEMBRIO_ZESTAW(Avx512, __attribute__((target("avx512f"))), 8, 16, Vd<8>, 8)
 #endif
 #ifdef TEMBRIO_WEKTORY_NEON
-// The sums on NEON's two-double registers; blocks of 8 bins keep the 16 sums and the 6 operands of a step in
-// its 32 vector registers.
-TEMBRIO_ZESTAW(Neon, , 2, 8, float64x2_t, 2)
+// The sums on NEON's two-double registers, blocks of 4 bins: with 8 bins GCC keeps part of the 16 sums on the
+// stack inside the loop (a sixth more instructions executed, counted under qemu); with 4, the 8 sums and every
+// operand stay in registers, and the sums execute 2.2 times fewer instructions than the plain set's.
+TEMBRIO_ZESTAW(Neon, , 2, 4, float64x2_t, 2)
 #endif
 #undef TEMBRIO_ZESTAW
 
