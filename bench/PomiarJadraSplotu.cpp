@@ -112,6 +112,11 @@ __attribute__((target("avx512f"))) void staryMnozAvx512(double* s, const double*
     staryMnoz<8>(s, h, x, p, ile);
 }
 constexpr StaryMnoz stare[] = {staryProsty, staryMnozSse2, staryMnozAvx, staryMnozAvx512};
+#elif defined(__aarch64__)
+void staryMnozNeon(double* s, const double* h, const double* x, const int32_t* p, int32_t ile) {
+    staryMnoz<2>(s, h, x, p, ile);
+}
+constexpr StaryMnoz stare[] = {staryProsty, staryMnozNeon};
 #else
 constexpr StaryMnoz stare[] = {staryProsty};
 #endif

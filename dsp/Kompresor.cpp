@@ -1,5 +1,7 @@
 #include "Kompresor.hpp"
 
+#include "MatematykaPrzenosna.hpp"
+
 #include <cmath>
 
 void Kompresor::aktualizuj(const Ustawienia& u, double fs) noexcept {
@@ -12,7 +14,7 @@ void Kompresor::aktualizuj(const Ustawienia& u, double fs) noexcept {
 
 float Kompresor::krok(float x) noexcept {
     sredniKwadrat += (x * x - sredniKwadrat) * 0.002f;
-    const float poziom = 10.0f * std::log10(sredniKwadrat + 1e-12f);
+    const float poziom = 10.0f * log10Przenosny(sredniKwadrat + 1e-12f);
     float cel = 1.0f;
     if (poziom > progDb)
         cel = std::exp(0.05f * ((poziom - progDb) / stosunek + (progDb - poziom)) * 2.3025851f);

@@ -1,5 +1,6 @@
 #include "Tor.hpp"
 
+#include "MatematykaPrzenosna.hpp"
 #include "reverb/OdpowiedzKoscielna.hpp"
 
 #include <algorithm>
@@ -113,8 +114,10 @@ void Tor::przetworzOdcinek(const float* in0, const float* in1, float* out0, floa
         }
         L = L * v;
         R = R * v;
-        if (std::fabs(L) > kolano) L = std::copysign(kolano + h * std::tanh((std::fabs(L) - kolano) * k), L);
-        if (std::fabs(R) > kolano) R = std::copysign(kolano + h * std::tanh((std::fabs(R) - kolano) * k), R);
+        if (std::fabs(L) > kolano)
+            L = std::copysign(kolano + h * tanhPrzenosny((std::fabs(L) - kolano) * k), L);
+        if (std::fabs(R) > kolano)
+            R = std::copysign(kolano + h * tanhPrzenosny((std::fabs(R) - kolano) * k), R);
         out0[i] = L;
         out1[i] = R;
     }

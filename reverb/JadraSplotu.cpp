@@ -4,16 +4,21 @@
 #include <cmath>
 #include <utility>
 
-// The vector sets are builds of the same template code: SSE2 (every x86-64), AVX and AVX-512F. Every lane
-// performs the same IEEE operations in the same order as the plain per-sample formulas (no fused
-// multiply-adds anywhere), so all sets give the same bits; they differ only in how many outputs, bins or
-// butterflies one instruction carries. The plain set runs the FFT and the head on the narrowest generic
-// vectors (GCC and clang lower them on any target) and the spectral sums in scalar C++.
+// The vector sets are builds of the same template code: SSE2 (every x86-64), AVX and AVX-512F on x86-64, NEON
+// (Advanced SIMD, every aarch64 processor) on 64-bit ARM. Every lane performs the same IEEE operations in the
+// same order as the plain per-sample formulas (no fused multiply-adds anywhere: the build forbids contraction,
+// which GCC would otherwise do by default on aarch64), so all sets give the same bits; they differ only in how
+// many outputs, bins or butterflies one instruction carries. The plain set runs the FFT and the head on the
+// narrowest generic vectors (GCC and clang lower them on any target) and the spectral sums in scalar C++.
 
 #pragma GCC diagnostic ignored "-Wpsabi" // vector helpers are always inlined; no vector crosses a call
 
 #if defined(__x86_64__) && !defined(TEMBRIO_JADRO_PRZENOSNE)
 #define TEMBRIO_WEKTORY_X86 1
+#endif
+#if defined(__aarch64__) && !defined(TEMBRIO_JADRO_PRZENOSNE)
+#define TEMBRIO_WEKTORY_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace jadra {
@@ -344,6 +349,12 @@ TEMBRIO_ZESTAW(Sse2, , 2, 4, Vd<2>, 2)
 TEMBRIO_ZESTAW(Avx, __attribute__((target("avx"))), 4, 8, Vd<4>, 4)
 TEMBRIO_ZESTAW(Avx512, __attribute__((target("avx512f"))), 8, 16, Vd<8>, 8)
 #endif
+#ifdef TEMBRIO_WEKTORY_NEON
+// The sums on NEON's two-double registers, blocks of 4 bins: with 8 bins GCC keeps part of the 16 sums on the
+// stack inside the loop (a sixth more instructions executed, counted under qemu); with 4, the 8 sums and every
+// operand stay in registers, and the sums execute 2.2 times fewer instructions than the plain set's.
+TEMBRIO_ZESTAW(Neon, , 2, 4, float64x2_t, 2)
+#endif
 #undef TEMBRIO_ZESTAW
 
 #define TEMBRIO_WPIS(nazwa, opis)                                                                            \
@@ -355,6 +366,9 @@ constexpr Zestaw zestawy[] = {
     TEMBRIO_WPIS(Sse2, "sse2"),
     TEMBRIO_WPIS(Avx, "avx"),
     TEMBRIO_WPIS(Avx512, "avx512f"),
+#endif
+#ifdef TEMBRIO_WEKTORY_NEON
+    TEMBRIO_WPIS(Neon, "neon"),
 #endif
 };
 #undef TEMBRIO_WPIS
@@ -368,6 +382,8 @@ int dostepny() {
     if (__builtin_cpu_supports("avx")) poziom = 2;
     if (__builtin_cpu_supports("avx512f")) poziom = 3;
     return poziom;
+#elif defined(TEMBRIO_WEKTORY_NEON)
+    return NEON;
 #else
     return PROSTE;
 #endif

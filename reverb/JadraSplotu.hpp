@@ -1,5 +1,6 @@
-// The convolution engine's hot loops in one set per instruction set (plain C++, SSE2, AVX, AVX-512F), picked
-// at run time, and the bin-blocked layout in which the spectral sums read their spectra.
+// The convolution engine's hot loops in one set per instruction set (plain C++; SSE2, AVX, AVX-512F on
+// x86-64; NEON on aarch64), picked at run time, and the bin-blocked layout in which the spectral sums read
+// their spectra.
 //
 // Layout. The spectral sums run over every partition for every bin, so the partition spectra and the spectrum
 // delay line are stored by blocks of K bins (K from the set, a power of two): for each block of bins 0 … 511,
@@ -85,9 +86,11 @@ struct Zestaw {
     void (*skaluj)(const float* z, size_t ile, double J, double* wy);
 };
 
-// Levels: 0 plain C++ (portable; the reference for the vector code), 1 SSE2, 2 AVX, 3 AVX-512F. Only level 0
-// exists where the build is not for x86-64 or TEMBRIO_JADRO_PRZENOSNE is set.
+// Levels: 0 plain C++ (portable; the reference for the vector code), then on x86-64 1 SSE2, 2 AVX, 3 AVX-512F
+// and on aarch64 1 NEON. Only level 0 exists where the build is for another processor or
+// TEMBRIO_JADRO_PRZENOSNE is set.
 constexpr int PROSTE = 0;
+constexpr int NEON = 1;
 constexpr int NAJWYZSZY = 3;
 // The highest level this build offers on this machine.
 int dostepny();

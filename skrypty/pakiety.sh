@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one command needs, where they are missing. Each set includes the ones before:
 #   skrypty/pakiety.sh           what skrypty/zbuduj.sh builds (renderer, VST3 and LV2 bundles, Windows bundle)
+#   skrypty/pakiety.sh aarch64   ...and what skrypty/zbuduj.sh aarch64 cross-builds with for 64-bit ARM Linux
 #   skrypty/pakiety.sh wydanie   ...and what skrypty/wydanie.sh packages with (archives, Windows installer)
 #   skrypty/pakiety.sh testy     ...and what skrypty/testuj.sh builds and runs (tests, benchmarks, real hosts)
-# A package is one line in its set's list.
+# A package is one line in its set's list; NAME:arm64 is a package of Debian's arm64 architecture, which is
+# added to dpkg's architectures (once) before it is installed.
 set -euo pipefail
 
 zestaw="${1:-budowa}"
 case "$zestaw" in
-budowa | wydanie | testy) ;;
+budowa | aarch64 | wydanie | testy) ;;
 *)
-  echo "pakiety.sh: nieznany zestaw \"$zestaw\" (do wyboru: budowa, wydanie, testy)" >&2
+  echo "pakiety.sh: nieznany zestaw \"$zestaw\" (do wyboru: budowa, aarch64, wydanie, testy)" >&2
   exit 2
   ;;
 esac
@@ -31,6 +33,16 @@ pakiety=(
   # The LV2 bundle: the LV2 headers.
   lv2-dev
 )
+if [ "$zestaw" != budowa ]; then
+  pakiety+=(
+    # The 64-bit ARM build: the cross compiler, the editor's Xlib of the arm64 architecture, and qemu-user, in
+    # which the build runs its LV2 description writer and the tests run the ARM programs.
+    g++-aarch64-linux-gnu
+    qemu-user
+    libx11-dev:arm64
+    libxext-dev:arm64
+  )
+fi
 if [ "$zestaw" = wydanie ] || [ "$zestaw" = testy ]; then
   pakiety+=(
     # The clean build from the committed tree and its date.
@@ -74,6 +86,10 @@ if [ "$zestaw" = testy ]; then
     libfftw3-dev
     # Unpacking the downloads.
     unzip
+    # The ARM test program's Google Test and X test extension; the compiler cache of the ARM stage's builds.
+    libgtest-dev:arm64
+    libxtst-dev:arm64
+    ccache
   )
 fi
 
@@ -95,5 +111,11 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo=(sudo)
 fi
+# Debian's arm64 packages install beside the machine's own once dpkg knows the architecture.
+case " ${brakujace[*]}" in
+*:arm64*)
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then "${sudo[@]}" dpkg --add-architecture arm64; fi
+  ;;
+esac
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${brakujace[@]}"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and integration tests, the whole suite again under AddressSanitizer
-# with UndefinedBehaviorSanitizer and under ThreadSanitizer, and the parsers' fuzz targets for a bounded time.
+# with UndefinedBehaviorSanitizer and under ThreadSanitizer, the parsers' fuzz targets for a bounded time, and
+# the 64-bit ARM build under emulation beside the portable x86-64 build.
 # A failing stage does not stop the others. The last line counts every test of every stage:
 #   razem: N passed, M failed[, K skipped]
 # and the exit status is non-zero when anything failed. Skipped tests (a missing host tool) are not passed.
-#   skrypty/testuj.sh [ETAP...]   only the named stages, in their usual order: release, asan, tsan, fuzz
+#   skrypty/testuj.sh [ETAP...]   only the named stages, in their usual order: release, asan, tsan, fuzz, aarch64
 set -uo pipefail
 
-wszystkie_etapy=(release asan tsan fuzz)
+wszystkie_etapy=(release asan tsan fuzz aarch64)
 
 passed=0
 failed=0
@@ -63,6 +64,25 @@ policz_gtest() { # ETAP LOG KOD_WYJSCIA
   # A sanitizer's report at exit (a leak, a race) fails the run after every test passed: one more failure.
   [ "$3" -ne 0 ] && [ "$nieudane" -eq 0 ] && nieudane=1
   dolicz "$1" "$zaliczone" "$nieudane" "${pominiete:-0}"
+}
+
+# Counts a check script from its closing line "N passed, M failed" (without one: a single test, passed on
+# status 0); status 77 is one skipped test.
+policz_skrypt() { # ETAP LOG KOD_WYJSCIA
+  local linia zaliczone nieudane
+  if [ "$3" -eq 77 ]; then
+    dolicz "$1" 0 0 1
+    return
+  fi
+  linia=$(grep -E '(^|[^0-9])[0-9]+ passed, [0-9]+ failed' "$2" | tail -n 1)
+  if [ -z "$linia" ]; then
+    if [ "$3" -eq 0 ]; then dolicz "$1" 1 0 0; else dolicz "$1" 0 1 0; fi
+    return
+  fi
+  zaliczone=$(sed -E 's/(^|.*[^0-9])([0-9]+) passed, .*/\2/' <<<"$linia")
+  nieudane=$(sed -E 's/.* passed, ([0-9]+) failed.*/\1/' <<<"$linia")
+  [ "$3" -ne 0 ] && [ "$nieudane" -eq 0 ] && nieudane=1
+  dolicz "$1" "$zaliczone" "$nieudane" 0
 }
 
 # Runs a command with its output shown and kept in a log; sets $kod to its exit status.
@@ -165,6 +185,66 @@ etap_fuzz() {
   done
 }
 
+# The 64-bit ARM build, cross-compiled with cmake/aarch64-linux.cmake into build-aarch64/ and run under
+# qemu-user, and the portable x86-64 build (-DTEMBRIO_JADRO_PRZENOSNE=ON: plain code for every vector kernel)
+# in build-przenosne/, both checked against the x86-64 build in build/ (configured as the release stage does;
+# the targets it needs are built when that stage did not run): renders and editor pictures byte for byte
+# (tests/aarch64/rendery_check.sh), the ARM test program's emulated suites (tests/CMakeLists.txt) in one shard
+# per core, and both Linux downloads (tests/wydanie/linux_check.sh). Skipped (status 77) without the cross
+# compiler or qemu-aarch64. The two folders compile through ccache where it is installed, with paths relative
+# to the checkout, so another run or another clone of the tree compiles little.
+etap_aarch64() {
+  local poczatek=$SECONDS narzedzie wersja i pidy=() kompilator=() pamiec=()
+  local qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+  for narzedzie in aarch64-linux-gnu-g++ qemu-aarch64; do
+    if ! command -v "$narzedzie" >/dev/null 2>&1; then
+      echo "SKIP: $narzedzie is not installed (Debian packages g++-aarch64-linux-gnu, qemu-user)"
+      policz_skrypt aarch64 /dev/null 77
+      return
+    fi
+  done
+  if command -v ccache >/dev/null 2>&1; then
+    kompilator=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    pamiec=(CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1)
+  fi
+  if ! cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=ON \
+    -DTEMBRIO_LV2=ON >/dev/null ||
+    ! cmake --build build -j"$jobs" --target tembrio tembrio_vst3_modul tembrio_lv2 vst3_check ||
+    ! cmake -S . -B build-przenosne -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF \
+      -DTEMBRIO_LV2=OFF -DTEMBRIO_JADRO_PRZENOSNE=ON "${kompilator[@]}" >/dev/null ||
+    ! env "${pamiec[@]}" cmake --build build-przenosne -j"$jobs" --target tembrio ||
+    ! cmake -S . -B build-aarch64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF -DTEMBRIO_LV2=ON "${kompilator[@]}" >/dev/null ||
+    ! env "${pamiec[@]}" cmake --build build-aarch64 -j"$jobs" --target tembrio tembrio_vst3_modul tembrio_lv2 \
+      vst3_check tembrio_testy_emulowane; then
+    niepowodzenie aarch64 "budowanie nie powiodło się"
+    return
+  fi
+  echo "-- aarch64: zbudowane w $((SECONDS - poczatek)) s"
+
+  z_logiem build-aarch64/rendery.log tests/aarch64/rendery_check.sh "$PWD" build build-przenosne build-aarch64
+  policz_skrypt "aarch64 rendery" build-aarch64/rendery.log "$kod"
+
+  # The console capture's death tests run the program again through exec, which an ARM program cannot do
+  # without a binfmt handler; everything else of the program runs.
+  for ((i = 0; i < jobs; i++)); do
+    env GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" "${qemu[@]}" build-aarch64/tests/tembrio_testy_emulowane \
+      --gtest_filter="-Vst3Console.*" --gtest_brief=1 >"build-aarch64/testy-$i.log" 2>&1 &
+    pidy+=($!)
+  done
+  for ((i = 0; i < jobs; i++)); do
+    wait "${pidy[i]}"
+    kod=$?
+    grep -v '^\[dpf\]' "build-aarch64/testy-$i.log"
+    policz_gtest "aarch64 tembrio_testy_emulowane $((i + 1))/$jobs" "build-aarch64/testy-$i.log" "$kod"
+  done
+
+  wersja=$(sed -n -E 's/^project\(Tembrio VERSION ([0-9.]+)[ )].*/\1/p' CMakeLists.txt)
+  z_logiem build-aarch64/wydanie.log tests/wydanie/linux_check.sh "$PWD" build "$wersja" build-aarch64
+  policz_skrypt "aarch64 wydanie" build-aarch64/wydanie.log "$kod"
+  echo "-- aarch64: $((SECONDS - poczatek)) s"
+}
+
 # The stages to run, from the command's arguments (none: all), in their usual order; sets $etapy. Status 2 and
 # a message naming the stages for an unknown one.
 wybierz_etapy() { # [ETAP...]
@@ -215,6 +295,9 @@ main() {
     echo "  asan     cały program testów pod AddressSanitizer i UndefinedBehaviorSanitizer (build-asan/)"
     echo "  tsan     cały program testów pod ThreadSanitizer (build-tsan/)"
     echo "  fuzz     fuzzing parserów, TEMBRIO_CZAS_FUZZ sekund na cel (domyślnie 60; build-fuzz/)"
+    echo "  aarch64  budowa dla 64-bitowego ARM pod qemu-user i przenośna budowa x86-64: te same bity"
+    echo "           co build/, testy jednostkowe pod emulacją, archiwa dla Linuksa (build-aarch64/,"
+    echo "           build-przenosne/)"
     return 0
   fi
   wybierz_etapy "$@" || return 2
@@ -251,6 +334,11 @@ main() {
   if czy_etap fuzz; then
     echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="
     etap_fuzz
+  fi
+
+  if czy_etap aarch64; then
+    echo "== ARM64 pod emulacją i przenośna budowa x86-64 =="
+    etap_aarch64
   fi
 
   podsumuj

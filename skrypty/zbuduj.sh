@@ -3,8 +3,27 @@
 # installs the Linux VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2, renders the built-in demo
 # phrase through the chain into out/ and draws the editor into out/edytor.png. The tests and benchmarks are
 # not configured here (skrypty/testuj.sh turns them on), so only the build's packages are needed.
+#   skrypty/zbuduj.sh aarch64   instead: the 64-bit ARM Linux build, cross-built into build/aarch64 (renderer,
+#                               Tembrio.vst3/Contents/aarch64-linux, Tembrio.lv2), and the demo rendered by the
+#                               ARM renderer under qemu-user into out/demo-aarch64.wav
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = aarch64 ]; then
+  skrypty/pakiety.sh aarch64
+  cmake -S . -B build/aarch64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
+  cmake --build build/aarch64 -j"$(nproc)" --target tembrio tembrio_vst3_modul tembrio_lv2
+  mkdir -p out
+  qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib build/aarch64/tembrio \
+    --demo out/demo-aarch64.wav
+  echo "Gotowe: build/aarch64/tembrio, build/aarch64/Tembrio.vst3 (Contents/aarch64-linux) i build/aarch64/Tembrio.lv2;"
+  echo "out/demo-aarch64.wav wyrenderowany programem dla ARM pod qemu"
+  exit 0
+elif [ $# -gt 0 ]; then
+  echo "zbuduj.sh: nieznany argument \"$1\" (bez argumentów: budowa dla tego komputera; aarch64: dla 64-bitowego ARM)" >&2
+  exit 2
+fi
 
 skrypty/pakiety.sh budowa
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null

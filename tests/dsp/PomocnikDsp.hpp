@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/Bikwadrat.hpp"
+#include "dsp/MatematykaPrzenosna.hpp"
 #include "dsp/Ustawienia.hpp"
 
 #include <cmath>
@@ -49,11 +50,11 @@ double wzmocnienieSinusaDb(Krok krok, double f, double fs, float amplituda, doub
 }
 
 // The output stage's soft limiter with its constants as written down: knee 0.8, h = 0.19999999, k
-// = 5.0000005.
+// = 5.0000005; tanh is the chain's own (the same bits on every processor).
 inline float ogranicz(float y) {
     const float a = std::fabs(y);
     if (a <= 0.8f) return y;
-    const float z = 0.8f + 0.19999999f * std::tanh((a - 0.8f) * 5.0000005f);
+    const float z = 0.8f + 0.19999999f * tanhPrzenosny((a - 0.8f) * 5.0000005f);
     return y < 0.0f ? -z : z;
 }
 

@@ -22,7 +22,7 @@ TEST(Vst3Bundle, ExportsOnlyTheEntryPointsAndWorksFromItsBundle) {
     void* const module = dlopen(TEMBRIO_MODUL_VST3, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     EXPECT_EQ(std::string(TEMBRIO_MODUL_VST3),
-              std::string(TEMBRIO_BUNDLE) + "/Contents/x86_64-linux/Tembrio.so");
+              std::string(TEMBRIO_BUNDLE) + "/Contents/" TEMBRIO_KATALOG_VST3 "/Tembrio.so");
     auto* const entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));
     auto* const exit = reinterpret_cast<bool (*)()>(dlsym(module, "ModuleExit"));
     auto* const getFactory =

@@ -64,7 +64,7 @@ TEST(TestujLiczenie, EtapyLiczaZaliczoneNieudaneIPominiete) {
     ASSERT_TRUE(katalog.gotowy());
     const struct {
         const char* nazwa;
-        const char* funkcja; // policz_ctest or policz_gtest
+        const char* funkcja; // policz_ctest, policz_gtest or policz_skrypt
         std::string log;
         int kod;               // the run's exit status
         const char* zliczenie; // passed failed skipped
@@ -91,6 +91,13 @@ TEST(TestujLiczenie, EtapyLiczaZaliczoneNieudaneIPominiete) {
          "[ RUN      ] A.b\n==1==ERROR: AddressSanitizer: heap-use-after-free\n", 1, "0 1 0"},
         {"gtest, wyciek przy wyjściu", "policz_gtest",
          "[  PASSED  ] 10 tests.\n==1==ERROR: LeakSanitizer: detected memory leaks\n", 23, "10 1 0"},
+        // A check script: its closing line, or one test by its status; 77 is a skip.
+        {"skrypt z podsumowaniem", "policz_skrypt", "ok      a\nFAILED  b\nrendery: 49 passed, 2 failed\n", 1,
+         "49 2 0"},
+        {"skrypt, zaliczone, ale kod błędu", "policz_skrypt", "rendery: 12 passed, 0 failed\n", 1, "12 1 0"},
+        {"skrypt bez podsumowania, zaliczony", "policz_skrypt", "linux download check passed\n", 0, "1 0 0"},
+        {"skrypt bez podsumowania, nieudany", "policz_skrypt", "FAILED: cmp\n", 1, "0 1 0"},
+        {"skrypt pominięty", "policz_skrypt", "SKIP: qemu-aarch64 is not installed\n", 77, "0 0 1"},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -129,12 +136,13 @@ TEST(TestujLiczenie, WyborEtapow) {
         const char* etapy; // the stages run, or the error's last line
         int kod;
     } przypadki[] = {
-        {"", "release asan tsan fuzz", 0},
+        {"", "release asan tsan fuzz aarch64", 0},
         {"release", "release", 0},
         {"fuzz release", "release fuzz", 0},
+        {"aarch64 release", "release aarch64", 0},
         {"tsan tsan", "tsan", 0},
-        {"relase", "testuj.sh: nieznany etap \"relase\" (do wyboru: release asan tsan fuzz)", 2},
-        {"release x", "testuj.sh: nieznany etap \"x\" (do wyboru: release asan tsan fuzz)", 2},
+        {"relase", "testuj.sh: nieznany etap \"relase\" (do wyboru: release asan tsan fuzz aarch64)", 2},
+        {"release x", "testuj.sh: nieznany etap \"x\" (do wyboru: release asan tsan fuzz aarch64)", 2},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.argumenty);
