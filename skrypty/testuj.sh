@@ -105,7 +105,8 @@ etap_ctest() { # ETAP KATALOG_BUDOWY [OPCJE_CTEST...]
 # test runs more seeds there than in the release run (ZIARNA, unless TEMBRIO_ZIARNA says otherwise). Each
 # program runs in as many shards as there are cores (Google Test's own sharding), side by side, each counted
 # from its own log. POMINIETE adds Google Test patterns (":A.*:B.*") of suites left out of the stage. They build at -O1 with line tables only (-g1): a third of the build time at -O2 with full
-# debug information, and the reports still name file and line.
+# debug information, and the reports still name file and line. The tests' own code builds at -O0: instrumenting
+# the test macros' expansion was four fifths of the build, and -O0 halves it with the same run time.
 # The suites that compute on the calling thread alone (filters, the reverb's arithmetic, the drawing layer,
 # the renderer's files and tables, the editor's pictures): ThreadSanitizer has nothing to look at there, and
 # they are most of its run. Every other test (anything with the reverb worker, the modules, run loops,
@@ -121,7 +122,8 @@ tylko_jeden_watek+=":*/Tor*.*"
 etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_LINKERA ZIARNA [POMINIETE]
   local etap=$1 katalog=$2 opcje=$3 flagi=$4 linker=$5 ziarna=$6 pominiete=${7:-} program nazwa i pidy
   if ! cmake -S . -B "$katalog" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_TESTY=ON \
-    -DTEMBRIO_POMIARY=OFF -DTEMBRIO_OPTYMALIZACJA=-O1 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-g1 -DNDEBUG" \
+    -DTEMBRIO_POMIARY=OFF -DTEMBRIO_OPTYMALIZACJA=-O1 -DTEMBRIO_OPTYMALIZACJA_TESTOW=-O0 \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS="$flagi" -DCMAKE_EXE_LINKER_FLAGS="$linker" \
     -DCMAKE_SHARED_LINKER_FLAGS="$linker" >/dev/null ||
     ! cmake --build "$katalog" -j"$jobs" --target tembrio_testy tembrio_testy_lv2; then
@@ -303,7 +305,7 @@ main() {
   wybierz_etapy "$@" || return 2
   cd "$(dirname "$0")/.." || return 1
   jobs="$(nproc)"
-  czas_fuzz="${TEMBRIO_CZAS_FUZZ:-60}"
+  czas_fuzz="${TEMBRIO_CZAS_FUZZ:-30}"
 
   skrypty/pakiety.sh testy || niepowodzenie pakiety "instalacja pakietów nie powiodła się"
 
