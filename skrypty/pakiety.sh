@@ -2,6 +2,7 @@
 # Installs the Debian packages one command needs, where they are missing. Each set includes the ones before:
 #   skrypty/pakiety.sh           what skrypty/zbuduj.sh builds (renderer, VST3 and LV2 bundles, Windows bundle)
 #   skrypty/pakiety.sh aarch64   ...and what skrypty/zbuduj.sh aarch64 cross-builds with for 64-bit ARM Linux
+#   skrypty/pakiety.sh aarch64-bez-edytora   the same without the arm64 Xlib: the ARM build's audio parts alone
 #   skrypty/pakiety.sh wydanie   ...and what skrypty/wydanie.sh packages with (archives, Windows installer)
 #   skrypty/pakiety.sh testy     ...and what skrypty/testuj.sh builds and runs (tests, benchmarks, real hosts)
 # A package is one line in its set's list; NAME:arm64 is a package of Debian's arm64 architecture, which is
@@ -10,9 +11,9 @@ set -euo pipefail
 
 zestaw="${1:-budowa}"
 case "$zestaw" in
-budowa | aarch64 | wydanie | testy) ;;
+budowa | aarch64 | aarch64-bez-edytora | wydanie | testy) ;;
 *)
-  echo "pakiety.sh: nieznany zestaw \"$zestaw\" (do wyboru: budowa, aarch64, wydanie, testy)" >&2
+  echo "pakiety.sh: nieznany zestaw \"$zestaw\" (do wyboru: budowa, aarch64, aarch64-bez-edytora, wydanie, testy)" >&2
   exit 2
   ;;
 esac
@@ -35,10 +36,15 @@ pakiety=(
 )
 if [ "$zestaw" != budowa ]; then
   pakiety+=(
-    # The 64-bit ARM build: the cross compiler, the editor's Xlib of the arm64 architecture, and qemu-user, in
-    # which the build runs its LV2 description writer and the tests run the ARM programs.
+    # The 64-bit ARM build: the cross compiler, and qemu-user, in which the build runs its LV2 description
+    # writer and the tests run the ARM programs...
     g++-aarch64-linux-gnu
     qemu-user
+  )
+fi
+if [ "$zestaw" != budowa ] && [ "$zestaw" != aarch64-bez-edytora ]; then
+  pakiety+=(
+    # ...and the editor's Xlib of the arm64 architecture.
     libx11-dev:arm64
     libxext-dev:arm64
   )
@@ -111,11 +117,23 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo=(sudo)
 fi
-# Debian's arm64 packages install beside the machine's own once dpkg knows the architecture.
+# Debian's arm64 packages install beside the machine's own once dpkg knows the architecture. Where they cannot
+# be had (a mirror without arm64), the architecture added here is taken away again, so the machine's own
+# package lists work as before.
+dodana_arm64=0
 case " ${brakujace[*]}" in
 *:arm64*)
-  if ! dpkg --print-foreign-architectures | grep -qx arm64; then "${sudo[@]}" dpkg --add-architecture arm64; fi
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo[@]}" dpkg --add-architecture arm64
+    dodana_arm64=1
+  fi
   ;;
 esac
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${brakujace[@]}"
+if ! "${sudo[@]}" apt-get update -qq ||
+  ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${brakujace[@]}"; then
+  echo "pakiety.sh: nie udało się zainstalować pakietów: ${brakujace[*]}" >&2
+  if [ "$dodana_arm64" = 1 ] && "${sudo[@]}" dpkg --remove-architecture arm64 2>/dev/null; then
+    "${sudo[@]}" apt-get update -qq || true
+  fi
+  exit 1
+fi

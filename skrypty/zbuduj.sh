@@ -10,14 +10,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = aarch64 ]; then
-  skrypty/pakiety.sh aarch64
+  # Without the arm64 Xlib (a machine that cannot install Debian's arm64 packages) the audio parts alone: the
+  # renderer and the LV2 plug-in without its editor; the VST3 module carries the editor and needs it.
+  edytor=ON
+  cele=(tembrio tembrio_vst3_modul tembrio_lv2)
+  if ! skrypty/pakiety.sh aarch64; then
+    echo "zbuduj.sh: brak Xlib dla arm64 (libx11-dev:arm64, libxext-dev:arm64): buduję tylko części dźwiękowe," \
+      "renderer i wtyczkę LV2 bez edytora; bez modułu VST3" >&2
+    skrypty/pakiety.sh aarch64-bez-edytora
+    edytor=OFF
+    cele=(tembrio tembrio_lv2)
+  fi
   cmake -S . -B build/aarch64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
-  cmake --build build/aarch64 -j"$(nproc)" --target tembrio tembrio_vst3_modul tembrio_lv2
+    -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF -DTEMBRIO_EDYTOR="$edytor" >/dev/null
+  cmake --build build/aarch64 -j"$(nproc)" --target "${cele[@]}"
   mkdir -p out
   qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib build/aarch64/tembrio \
     --demo out/demo-aarch64.wav
-  echo "Gotowe: build/aarch64/tembrio, build/aarch64/Tembrio.vst3 (Contents/aarch64-linux) i build/aarch64/Tembrio.lv2;"
+  if [ "$edytor" = ON ]; then
+    echo "Gotowe: build/aarch64/tembrio, build/aarch64/Tembrio.vst3 (Contents/aarch64-linux) i build/aarch64/Tembrio.lv2;"
+  else
+    echo "Gotowe (bez edytora): build/aarch64/tembrio i build/aarch64/Tembrio.lv2 (bez interfejsu);"
+  fi
   echo "out/demo-aarch64.wav wyrenderowany programem dla ARM pod qemu"
   exit 0
 elif [ $# -gt 0 ]; then

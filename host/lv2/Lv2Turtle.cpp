@@ -1,7 +1,8 @@
 // Writes the LV2 bundle's Turtle files (manifest.ttl, Tembrio.ttl and presets.ttl) from the plug-in object's
 // own description and the style table, so the parameter table stays the one source of every port's symbol,
 // name, range and default, and the styles the one source of the presets. Run at build time:
-//   tembrio_lv2_ttl OUTPUT_DIR MODULE_FILE_NAME UI_MODULE_FILE_NAME
+//   tembrio_lv2_ttl OUTPUT_DIR MODULE_FILE_NAME [UI_MODULE_FILE_NAME]
+// Without a UI module the description names no UI (a build without the editor).
 #include "Lv2Ports.hpp"
 #include "PluginExporter.hpp"
 #include "plugin/Styl.hpp"
@@ -138,7 +139,7 @@ std::string uiTurtle(const std::string& uiModuleName) {
 
 // One plug-in: the stereo one, or its mono variant (its own URI and name; one audio input feeding both sides
 // of the chain and one output, their mean; the other ports in the same order two places earlier).
-std::string pluginBlock(const PluginExporter& plugin, const std::string& writable, bool mono) {
+std::string pluginBlock(const PluginExporter& plugin, const std::string& writable, bool mono, bool withUi) {
     const std::string home = plugin.getHomePage();
     const uint32_t version = plugin.getVersion();
     const uint32_t parameters = plugin.getParameterCount();
@@ -154,7 +155,7 @@ std::string pluginBlock(const PluginExporter& plugin, const std::string& writabl
     s += "    lv2:optionalFeature lv2:hardRTCapable, urid:map, work:schedule, state:threadSafeRestore ;\n";
     s += "    lv2:extensionData state:interface, work:interface ;\n";
     if (!writable.empty()) s += "    patch:writable " + writable + " ;\n";
-    s += "    ui:ui <" + lv2UiUri() + "> ;\n";
+    if (withUi) s += "    ui:ui <" + lv2UiUri() + "> ;\n";
     s += "    lv2:port\n";
 
     std::string ports;
@@ -207,8 +208,8 @@ std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModu
     }
 
     for (const bool mono : {false, true})
-        s += pluginBlock(plugin, writable, mono);
-    return s + uiTurtle(uiModuleName);
+        s += pluginBlock(plugin, writable, mono, !uiModuleName.empty());
+    return uiModuleName.empty() ? s : s + uiTurtle(uiModuleName);
 }
 
 // The state a style sets: "poglos_zrodlo".
@@ -275,7 +276,8 @@ std::string manifestTurtle(const PluginExporter& plugin, const std::string& modu
                     "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n";
     for (const std::string& plugged : {uri, mono})
         s += "\n<" + plugged + ">\n    a lv2:Plugin ;\n    lv2:binary <" + moduleName + "> ;\n" + seeAlso;
-    s += "\n<" + lv2UiUri() + ">\n    a ui:X11UI ;\n    ui:binary <" + uiModuleName + "> ;\n" + seeAlso;
+    if (!uiModuleName.empty())
+        s += "\n<" + lv2UiUri() + ">\n    a ui:X11UI ;\n    ui:binary <" + uiModuleName + "> ;\n" + seeAlso;
     for (uint32_t k = 0; k < liczbaStylow; ++k)
         s += "\n<" + presetUri(k) + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + uri + ">, <" +
              mono + "> ;\n    rdfs:seeAlso <presets.ttl> .\n";
@@ -292,8 +294,8 @@ bool writeFile(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR MODULE_FILE_NAME UI_MODULE_FILE_NAME\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR MODULE_FILE_NAME [UI_MODULE_FILE_NAME]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -307,8 +309,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the plug-in has no state \"poglos_zrodlo\"\n", argv[0]);
         return 1;
     }
-    if (!writeFile(dir + "/manifest.ttl", manifestTurtle(plugin, argv[2], argv[3])) ||
-        !writeFile(dir + "/" + plugin.getLabel() + ".ttl", pluginTurtle(plugin, argv[3])) ||
+    const std::string uiModule = argc == 4 ? argv[3] : "";
+    if (!writeFile(dir + "/manifest.ttl", manifestTurtle(plugin, argv[2], uiModule)) ||
+        !writeFile(dir + "/" + plugin.getLabel() + ".ttl", pluginTurtle(plugin, uiModule)) ||
         !writeFile(dir + "/presets.ttl", presetsTurtle(plugin))) {
         std::fprintf(stderr, "%s: cannot write the Turtle files into %s\n", argv[0], dir.c_str());
         return 1;
