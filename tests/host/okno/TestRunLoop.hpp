@@ -47,8 +47,11 @@ class TestRunLoop : public DISTRHO::RunLoop {
                     callback();
                 }
             }
-            if (timer_ && Clock::now() >= next_) {
+            if (const auto tickTime = Clock::now(); timer_ && tickTime >= next_) {
+                // Like a host's loop, a late timer fires once and keeps its period from now: no burst of
+                // the ticks missed while the loop was not running (the window's set-up under a sanitizer).
                 next_ += interval_;
+                if (next_ <= tickTime) next_ = tickTime + interval_;
                 ++ticks;
                 auto callback = timer_;
                 callback();
