@@ -4,11 +4,22 @@
 #include <cstdint>
 #include <cstring>
 
-// The algorithms are the classic ones of the Sun mathematical library (Copyright (C) 1993 by Sun
-// Microsystems, Inc.; developed at SunPro; freely granted with this notice preserved), single-precision
-// versions, as the GNU C library 2.36 computes them. Every operation is one rounded float operation
-// (-ffp-contract=off), so the bits follow from the input alone. Floating-point exceptions and errno are not
-// raised: the chain never reads them.
+// The algorithms are the classic ones of the Sun mathematical library, in their single-precision versions as
+// the GNU C library 2.36 computes them, which carry this notice:
+//
+//   ====================================================
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//
+//   Developed at SunPro, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this
+//   software is freely granted, provided that this notice
+//   is preserved.
+//   ====================================================
+//
+//   Conversion to float by Ian Lance Taylor, Cygnus Support, ian@cygnus.com.
+//
+// Every operation is one rounded float operation (-ffp-contract=off), so the bits follow from the input
+// alone. Floating-point exceptions and errno are not raised: the chain never reads them.
 
 namespace {
 
