@@ -61,8 +61,8 @@ class PluginExporter {
     // Values and states.
     float getParameterValue(uint32_t index) const;       // main thread; audio thread after a loaded chunk
     void setParameterValue(uint32_t index, float value); // audio thread at block edges, else main thread
-    // Any thread but the audio thread while it processes in real time: the main thread, an LV2 host's worker
-    // or the LV2 module's own, a host's thread restoring a state (also while run() runs on the audio
+    // Any thread but the audio thread while it processes in real time: the main thread, the LV2 module's
+    // worker, a host's thread restoring a state (also while run() runs on the audio
     // thread), or the audio thread itself while processing offline (the LV2 module applies a patch:Set at
     // its block while the host freewheels). Never two at once: the LV2 module, which calls it from several
     // threads, keeps them apart with a lock of its own. Debug builds check both.

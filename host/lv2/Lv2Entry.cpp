@@ -30,13 +30,13 @@ Lv2PluginInstance* instanceOf(LV2_Handle handle) {
 // Main thread.
 LV2_Handle instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char*,
                        const LV2_Feature* const* features) {
+    // A host's work:schedule is not taken even when offered: the instance applies its states on a thread of
+    // its own, which cleanup() joins (see Lv2OwnWorker.hpp).
     const auto* const map = static_cast<const LV2_URID_Map*>(DISTRHO::lv2Feature(features, LV2_URID__map));
-    const auto* const schedule =
-        static_cast<const LV2_Worker_Schedule*>(DISTRHO::lv2Feature(features, LV2_WORKER__schedule));
     DISTRHO_SAFE_ASSERT_RETURN(sampleRate > 0.0, nullptr);
     return DISTRHO::guardedCall("instantiate", LV2_Handle(nullptr), [&] {
         const bool mono = descriptor != nullptr && descriptor->URI == monoUri();
-        return LV2_Handle(new Lv2PluginInstance(sampleRate, map, schedule, mono));
+        return LV2_Handle(new Lv2PluginInstance(sampleRate, map, mono));
     });
 }
 
@@ -79,24 +79,10 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
                                 [&] { return instanceOf(handle)->restore(retrieve, state, features); });
 }
 
-// The host's worker thread.
-LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle,
-                       uint32_t size, const void* data) {
-    return DISTRHO::guardedCall("work", LV2_WORKER_ERR_UNKNOWN,
-                                [&] { return instanceOf(handle)->work(size, data); });
-}
-
-// Audio thread: the worker sends no responses.
-LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) {
-    return LV2_WORKER_SUCCESS;
-}
-
 // Any thread.
 const void* extensionData(const char* uri) {
     static const LV2_State_Interface state = {saveState, restoreState};
-    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
     if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
-    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
     return nullptr;
 }
 

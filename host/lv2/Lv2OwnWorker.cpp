@@ -3,6 +3,7 @@
 #include "ExceptionGuard.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace DISTRHO {
@@ -18,7 +19,12 @@ Lv2OwnWorker::Lv2OwnWorker(uint32_t keys, uint32_t maxSize, Callback callback)
     for (uint32_t k = 0; k < fKeys; ++k)
         fSlots[k].buffers.assign(3 * (kHeader + size_t(fMaxSize)), 0);
     sem_init(&fWake, 0, 0);
-    fThread = std::thread([this] { loop(); });
+    try {
+        fThread = std::thread([this] { loop(); });
+    } catch (...) {
+        sem_destroy(&fWake);
+        throw;
+    }
 }
 
 Lv2OwnWorker::~Lv2OwnWorker() {
@@ -36,14 +42,24 @@ bool Lv2OwnWorker::post(uint32_t key, const void* data, uint32_t size) noexcept 
     if (key >= fKeys || size > fMaxSize) return false;
     Slot& slot = fSlots[key];
     uint8_t* const b = buffer(slot, slot.back);
-    const uint32_t header[2] = {size, fPosted++};
+    const uint32_t number = fPosted.load(std::memory_order_relaxed); // only this thread writes it
+    const uint32_t header[2] = {size, number};
     std::memcpy(b, header, kHeader);
     if (size > 0) std::memcpy(b + kHeader, data, size);
     // Release: the bytes above are the worker's once it takes this buffer. A message it had not taken yet
     // comes back as the audio thread's next buffer: replaced.
     slot.back = slot.middle.exchange(slot.back | kNew, std::memory_order_acq_rel) & ~kNew;
+    // Release: a worker that reads this count sees the slot above marked new (or already taken).
+    fPosted.store(number + 1, std::memory_order_release);
     sem_post(&fWake);
     return true;
+}
+
+bool Lv2OwnWorker::waitUntilHandled(double seconds) {
+    const uint32_t target = fPosted.load(std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock(fMutex);
+    return fHandledChanged.wait_for(lock, std::chrono::duration<double>(seconds),
+                                    [&] { return int32_t(fHandled - target) >= 0 || fStop.load(); });
 }
 
 // Worker thread.
@@ -53,6 +69,8 @@ void Lv2OwnWorker::loop() noexcept {
         while (sem_wait(&fWake) != 0) {
         }
         if (fStop.load()) return;
+        // Every message numbered below `seen` is in its slot now, or was taken at an earlier look.
+        const uint32_t seen = fPosted.load(std::memory_order_acquire);
         uint32_t count = 0;
         for (uint32_t k = 0; k < fKeys; ++k) {
             Slot& slot = fSlots[k];
@@ -63,11 +81,12 @@ void Lv2OwnWorker::loop() noexcept {
             taken[count++] = {header[1], k};
         }
         // In posting order (numbers taken as distances from one of them, so their wrapping does not matter).
-        if (count == 0) continue;
-        const uint32_t base = taken[0].number;
-        std::sort(taken, taken + count, [base](const Taken& a, const Taken& b) {
-            return int32_t(a.number - base) < int32_t(b.number - base);
-        });
+        if (count > 0) {
+            const uint32_t base = taken[0].number;
+            std::sort(taken, taken + count, [base](const Taken& a, const Taken& b) {
+                return int32_t(a.number - base) < int32_t(b.number - base);
+            });
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const Taken& t = taken[i];
             if (fStop.load()) return;
@@ -76,6 +95,11 @@ void Lv2OwnWorker::loop() noexcept {
             std::memcpy(&size, b, 4);
             guardedCall("worker", [&] { fCallback(b + kHeader, size); });
         }
+        guardedCall("worker", [&] {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            fHandled = seen;
+        });
+        fHandledChanged.notify_all();
     }
 }
 

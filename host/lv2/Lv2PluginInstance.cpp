@@ -69,10 +69,9 @@ const char* savedTextOf(const void* body, size_t size, uint32_t& length) noexcep
 
 } // namespace
 
-Lv2PluginInstance::Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map,
-                                     const LV2_Worker_Schedule* schedule, bool mono)
+Lv2PluginInstance::Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map, bool mono)
     : fPlugin(sampleRate, kBufferSize), fMono(mono), fParameterCount(fPlugin.getParameterCount()),
-      fStateCount(fPlugin.getStateCount()), fHaveUrids(map != nullptr), fSchedule(schedule),
+      fStateCount(fPlugin.getStateCount()), fHaveUrids(map != nullptr),
       fControlPorts(fParameterCount, nullptr), fLastControlValues(fParameterCount),
       fAudioStates(new AudioStateValue[fStateCount]), fMessage(kMaxMessage), fStateValues(fStateCount) {
     // Without urid:map (a plain file processor) there are no URIDs: the atom ports and the state interface
@@ -103,13 +102,12 @@ Lv2PluginInstance::Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map,
             side.assign(kMonoPiece, 0.0f);
     if (map != nullptr) lv2_atom_forge_init(&fForge, const_cast<LV2_URID_Map*>(map));
 
-    if (fSchedule == nullptr)
-        fOwnWorker = std::make_unique<Lv2OwnWorker>(
-            fStateCount, kMaxMessage, [this](const void* data, uint32_t size) { work(size, data); });
+    fWorker = std::make_unique<Lv2OwnWorker>(
+        fStateCount, kMaxMessage, [this](const void* data, uint32_t size) { applyMessage(data, size); });
 }
 
 Lv2PluginInstance::~Lv2PluginInstance() {
-    fOwnWorker.reset();
+    fWorker.reset();
     if (fPlugin.isActive()) fPlugin.deactivate();
 }
 
@@ -278,11 +276,8 @@ void Lv2PluginInstance::setStateFromAudio(uint32_t index, const char* text, uint
     std::memcpy(fMessage.data(), header, kMessageHeader);
     std::memcpy(fMessage.data() + kMessageHeader, text, length);
     fMessage[kMessageHeader + length] = 0;
-    const uint32_t size = kMessageHeader + length + 1;
-    const bool posted = fSchedule != nullptr ? fSchedule->schedule_work(fSchedule->handle, size,
-                                                                        fMessage.data()) == LV2_WORKER_SUCCESS
-                                             : fOwnWorker->post(index, fMessage.data(), size);
-    if (posted) setAudioStateValue(index, text, length);
+    if (fWorker->post(index, fMessage.data(), kMessageHeader + length + 1))
+        setAudioStateValue(index, text, length);
 }
 
 // The reverb source port, read at a block start (and at activation). The port's value is the host's: the
@@ -386,15 +381,22 @@ void Lv2PluginInstance::writeNotifications() noexcept {
     lv2_atom_forge_pop(&fForge, &sequence);
 }
 
-LV2_Worker_Status Lv2PluginInstance::work(uint32_t size, const void* data) {
-    if (data == nullptr || size < kMessageHeader + 1) return LV2_WORKER_ERR_UNKNOWN;
+bool Lv2PluginInstance::applyMessage(const void* data, uint32_t size) {
+    if (data == nullptr || size < kMessageHeader + 1) return false;
     uint32_t header[2];
     std::memcpy(header, data, kMessageHeader);
     const uint32_t index = header[0], length = header[1];
-    if (index >= fStateCount || length > kLv2MaxStateValue || size < kMessageHeader + length + 1)
-        return LV2_WORKER_ERR_UNKNOWN;
+    if (index >= fStateCount || length > kLv2MaxStateValue || size < kMessageHeader + length + 1) return false;
     applyState(index, std::string(static_cast<const char*>(data) + kMessageHeader, length));
-    return LV2_WORKER_SUCCESS;
+    return true;
+}
+
+// The worker's longest job is one file read and resampled; a save or restore that still finds it busy after
+// this long goes on with the states as they are.
+void Lv2PluginInstance::settleWorker() {
+    constexpr double kSettleSeconds = 30.0;
+    if (!fWorker->waitUntilHandled(kSettleSeconds))
+        d_stderr("the worker is still applying a state; going on without it");
 }
 
 bool Lv2PluginInstance::applyStateNow(uint32_t index, const char* text, uint32_t length) noexcept {
@@ -428,6 +430,7 @@ void Lv2PluginInstance::applyState(uint32_t index, const std::string& value) {
 LV2_State_Status Lv2PluginInstance::save(LV2_State_Store_Function store, LV2_State_Handle handle,
                                          const LV2_Feature* const* features) {
     if (!fHaveUrids) return LV2_STATE_ERR_NO_FEATURE;
+    settleWorker();
     const HostPathMapper paths(features);
     std::vector<std::string> values;
     {
@@ -463,6 +466,7 @@ LV2_State_Status Lv2PluginInstance::save(LV2_State_Store_Function store, LV2_Sta
 LV2_State_Status Lv2PluginInstance::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                             const LV2_Feature* const* features) {
     if (!fHaveUrids) return LV2_STATE_ERR_NO_FEATURE;
+    settleWorker();
     const HostPathMapper paths(features);
     struct Retrieved {
         const void* data = nullptr;

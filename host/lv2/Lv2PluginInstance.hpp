@@ -1,6 +1,6 @@
 // The framework's LV2 side of one plug-in object: ports, the audio callback, the states as patch:writable
-// parameters (patch:Set / patch:Get on the atom ports, applied off the audio thread through the host's
-// worker or a thread of our own) and their saving and restoring through the State extension.
+// parameters (patch:Set / patch:Get on the atom ports, applied off the audio thread by a worker thread of
+// the instance's own) and their saving and restoring through the State extension.
 #pragma once
 
 #include "Lv2OwnWorker.hpp"
@@ -11,7 +11,6 @@
 #include <lv2/atom/forge.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
-#include <lv2/worker/worker.h>
 
 #include <atomic>
 #include <memory>
@@ -24,11 +23,12 @@ namespace DISTRHO {
 class Lv2PluginInstance {
   public:
     // Main thread (instantiate). Without `map` the states are out of reach (no patch messages, no saved
-    // state); without `schedule` (the host's worker) the instance starts a worker thread of its own. `mono`:
-    // the mono variant (one input feeding both sides of the chain, one output, the mean of the two sides).
-    Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
-                      bool mono = false);
-    ~Lv2PluginInstance(); // main thread
+    // state). Starts the instance's worker thread: a host's work:schedule is never used, so no job of ours
+    // waits in a host's queue when the instance is gone. `mono`: the mono variant (one input feeding both
+    // sides of the chain, one output, the mean of the two sides).
+    Lv2PluginInstance(double sampleRate, const LV2_URID_Map* map, bool mono = false);
+    // Main thread. Stops and joins the worker (it finishes the state it is applying) before anything goes.
+    ~Lv2PluginInstance();
 
     // Audio thread or main thread, never during run().
     void connectPort(uint32_t port, void* data) noexcept;
@@ -45,15 +45,15 @@ class Lv2PluginInstance {
     // worker to finish a build: there is no deadline then).
     void run(uint32_t frames) noexcept;
 
-    // Any non-audio thread, also while run() runs.
+    // Any non-audio thread, also while run() runs. Saves the states as the plug-in has them once the
+    // worker has applied what run() posted before the call: a change made just before a save is saved.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle,
                           const LV2_Feature* const* features);
     // Main thread or any other non-audio thread, also while run() runs (state:threadSafeRestore); never
-    // concurrently with activate(), deactivate() or another restore().
+    // concurrently with activate(), deactivate() or another restore(). Changes run() posted before the call
+    // are applied first, so none of them lands on top of the restored state.
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
-    // The host's worker thread: a state change posted by run().
-    LV2_Worker_Status work(uint32_t size, const void* data);
 
     const PluginExporter& plugin() const noexcept { return fPlugin; }
 
@@ -75,6 +75,10 @@ class Lv2PluginInstance {
         bool notify = false; // audio thread: send its value on the notify port after the next block
     };
 
+    // The worker thread: a state change posted by run(). False for a malformed message.
+    bool applyMessage(const void* data, uint32_t size);
+    // save() and restore(): waits (bounded) for the worker to apply what run() posted before.
+    void settleWorker();
     void readControlPorts() noexcept;
     void runMono(uint32_t frames); // audio thread: the block in pieces, each side's mean to the output
     bool freeWheeling() const noexcept { return fFreeWheel != nullptr && *fFreeWheel > 0.5f; }
@@ -108,8 +112,7 @@ class Lv2PluginInstance {
     Lv2Urids fUrids;
     std::vector<LV2_URID> fStateUrids;    // by state index
     std::vector<uint32_t> fStateOrder;    // state indices in byte order of their keys, as they are restored
-    const LV2_Worker_Schedule* fSchedule; // the host's, or null
-    std::unique_ptr<Lv2OwnWorker> fOwnWorker;
+    std::unique_ptr<Lv2OwnWorker> fWorker;
 
     // Ports (set by connectPort).
     const float* fAudioInputs[2] = {nullptr, nullptr}; // mono: both the one input

@@ -151,9 +151,10 @@ std::string pluginBlock(const PluginExporter& plugin, const std::string& writabl
     s += "    doap:maintainer [\n        foaf:name " + literal(plugin.getMaker()) + " ;\n    ] ;\n";
     s += "    lv2:minorVersion " + std::to_string((version >> 8) & 0xFF) + " ;\n";
     s += "    lv2:microVersion " + std::to_string(version & 0xFF) + " ;\n";
-    // restore() may run while run() runs: it hands the texts to the audio thread by atomic exchange.
-    s += "    lv2:optionalFeature lv2:hardRTCapable, urid:map, work:schedule, state:threadSafeRestore ;\n";
-    s += "    lv2:extensionData state:interface, work:interface ;\n";
+    // restore() may run while run() runs: it hands the texts to the audio thread by atomic exchange. No
+    // work:schedule: the instance applies its states on a thread of its own (Lv2OwnWorker.hpp).
+    s += "    lv2:optionalFeature lv2:hardRTCapable, urid:map, state:threadSafeRestore ;\n";
+    s += "    lv2:extensionData state:interface ;\n";
     if (!writable.empty()) s += "    patch:writable " + writable + " ;\n";
     if (withUi) s += "    ui:ui <" + lv2UiUri() + "> ;\n";
     s += "    lv2:port\n";
@@ -193,8 +194,7 @@ std::string pluginTurtle(const PluginExporter& plugin, const std::string& uiModu
                     "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
                     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                     "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
-                    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
-                    "@prefix work:  <http://lv2plug.in/ns/ext/worker#> .\n\n";
+                    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
     std::string writable;
     for (uint32_t i = 0; i < plugin.getStateCount(); ++i) {

@@ -102,7 +102,8 @@ TEST_F(Lv2Tools, InfoReadsTheDescriptionWithoutAWarning) {
     EXPECT_NE(out.find("Tembrio.lv2/Tembrio_dsp.so\n"), std::string::npos);
     EXPECT_NE(out.find("http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos);
     EXPECT_NE(out.find("http://lv2plug.in/ns/ext/state#interface"), std::string::npos);
-    EXPECT_NE(out.find("http://lv2plug.in/ns/ext/worker#interface"), std::string::npos);
+    // The instance applies its states on a thread of its own: a host's worker is neither asked for nor fed.
+    EXPECT_EQ(out.find("http://lv2plug.in/ns/ext/worker#"), std::string::npos) << out;
     EXPECT_NE(out.find(std::string("\t\t") + kUri + "#UI\n"), std::string::npos);
     EXPECT_NE(out.find("Class:  http://lv2plug.in/ns/extensions/ui#X11UI\n"), std::string::npos);
     EXPECT_NE(out.find("Tembrio.lv2/Tembrio_ui.so\n"), std::string::npos);

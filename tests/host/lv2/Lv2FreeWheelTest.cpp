@@ -88,8 +88,8 @@ class Lv2FreeWheel : public ::testing::Test {
     const render::Sygnal in = lv2test::input(2.0);
 };
 
-// Every change at its block, whether the host freewheels from the activation or starts just after it, with
-// the host's worker (never run here) or with the module's own thread.
+// Every change at its block, whether the host freewheels from the activation or starts just after it, and
+// whether the host offers its worker or not (the module never uses it).
 TEST_F(Lv2FreeWheel, EveryChangeAtItsBlock) {
     const std::vector<Change> changes = {{12, "poglos_zrodlo", "hall"},
                                          {30, "wielkosc", "90"},
@@ -104,9 +104,9 @@ TEST_F(Lv2FreeWheel, EveryChangeAtItsBlock) {
         const char* what;
         bool hostWorker;
         bool fromActivation;
-    } const cases[] = {{"freewheeling at activation, the host's worker", true, true},
-                       {"freewheeling from the first block, the host's worker", true, false},
-                       {"freewheeling at activation, the module's own worker", false, true}};
+    } const cases[] = {{"freewheeling at activation, the host's worker offered", true, true},
+                       {"freewheeling from the first block, the host's worker offered", true, false},
+                       {"freewheeling at activation, no worker offered", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Lv2TestHost host(48000.0, c.hostWorker);
@@ -144,8 +144,7 @@ TEST_F(Lv2FreeWheel, SwitchesBackAndForthWhilePlaying) {
         host.setControl("freewheel", 0.0f);
         host.queuePatchSet(kSource, LV2_ATOM__String, std::string("serafa") + '\0');
         block(b++);
-        ASSERT_EQ(host.scheduledWork(), 1u);
-        host.runWorker();
+        EXPECT_EQ(host.scheduledWork(), 0u);
         host.setControl("wielkosc", 20.0f + round * 30.0f);
         for (int i = 0; i < 20; ++i)
             block(b++);

@@ -1,5 +1,5 @@
 // The audio callback of the LV2 module allocates nothing, also while it takes patch messages, hands them to
-// the worker, answers patch:Get and applies changed control values, the reverb size among them (in real-time
+// its worker, answers patch:Get and applies changed control values, the reverb size among them (in real-time
 // processing the plug-in prepares the church response for a new size on its own worker thread).
 #include "Lv2TestHost.hpp"
 #include "Lv2TestSignals.hpp"
@@ -20,6 +20,11 @@ const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
 const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
 
 TEST(Lv2Run, AllocatesNothing) {
+    // The worker's lines about the made-up file stay off the log.
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
     Lv2TestHost host(48000.0, true);
     host.activate();
     std::vector<float> in(512, 0.25f), outL(512), outR(512);
@@ -60,23 +65,21 @@ TEST(Lv2Run, AllocatesNothing) {
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(frees, 0);
-    EXPECT_EQ(host.scheduledWork(), 2 * controls.size());
+    EXPECT_EQ(host.scheduledWork(), 0u);
     EXPECT_EQ(notifications, 2 * controls.size());
 
-    // The counter sees the module's allocations: the worker's side of a patch:Set (the value kept for
-    // saving, the file's loading) allocates. Its lines about the made-up file stay off the log.
-    std::fflush(stderr);
-    const int savedError = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    wlaczLiczenieAlokacji();
-    host.runWorker();
-    const long workerAllocations = wylaczLiczenieAlokacji();
+    // The counter sees the module's allocations on this thread: an activation allocates (the church
+    // response).
+    host.waitForWorker();
+    host.deactivate();
+    wlaczLiczenieWatku();
+    host.activate();
+    const AlokacjeWatku activation = wylaczLiczenieWatku();
     std::fflush(stderr);
     dup2(savedError, STDERR_FILENO);
     close(savedError);
     close(null);
-    EXPECT_GT(workerAllocations, 0);
+    EXPECT_GT(activation.przydzialy, 0);
 }
 
 } // namespace

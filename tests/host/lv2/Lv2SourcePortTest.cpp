@@ -1,8 +1,9 @@
 // The reverb source as a control port ("zrodlo": 0 Serafa, 1 Hall, 2 Plik), in step with the state
 // "poglos_zrodlo". A port chosen before activation plays from the first block, as a host that keeps only
-// port values applies an effect; a port changed while running goes to the worker as a patch:Set would; a
-// port value that names the current source (the editor's echo of an announcement) sets nothing; a patch:Set
-// in the same block wins over the port; after a restore the state wins over a port left behind.
+// port values applies an effect; a port changed while running goes to the module's worker as a patch:Set
+// would (never to the host's, which this host offers); a port value that names the current source (the
+// editor's echo of an announcement) sets nothing; a patch:Set in the same block wins over the port; after a
+// restore the state wins over a port left behind.
 #include "Lv2TestHost.hpp"
 #include "Lv2TestSignals.hpp"
 
@@ -74,35 +75,34 @@ TEST_F(Lv2SourcePort, ChosenBeforeRunningPlaysFromTheFirstBlock) {
 }
 
 // While running: a port change is a patch:Set through the worker and is announced; the same value again,
-// or a value naming the source already chosen, sets nothing; a patch:Set in the same block wins; NaN is
-// ignored.
+// or a value naming the source already chosen, sets nothing (announces nothing); a patch:Set in the same
+// block wins; NaN is ignored.
 TEST_F(Lv2SourcePort, WhileRunningThroughTheWorkerWithoutEchoes) {
     Lv2TestHost host(48000.0, true);
     host.activate();
     std::vector<float> outL(256), outR(256);
     const auto block = [&] { host.runBlock(in.lewy.data(), in.prawy.data(), outL.data(), outR.data(), 256); };
     block();
+    const size_t before = host.notifications().size();
     host.setControl("zrodlo", 1.0f);
     block();
-    ASSERT_EQ(host.scheduledWork(), 1u);
-    host.runWorker();
-    EXPECT_EQ(saved(host), "hall");
-    ASSERT_FALSE(host.notifications().empty());
+    ASSERT_EQ(host.notifications().size(), before + 1);
     EXPECT_EQ(host.notifications().back().property, kSource);
     EXPECT_EQ(host.notifications().back().value, "hall");
+    EXPECT_EQ(saved(host), "hall");
 
     struct Step {
         const char* what;
         float port;
-        const char* patch;  // a patch:Set of the source in the same block, or null
-        size_t work;        // messages scheduled
-        const char* source; // saved afterwards
+        const char* patch;    // a patch:Set of the source in the same block, or null
+        size_t announced;     // notifications of the block that sets the port
+        const char* source;   // saved afterwards
     } const steps[] = {
         {"unchanged port", 1.0f, nullptr, 0, "hall"},
-        {"the editor's set, then its echo on the port", 0.0f, "serafa", 1, "serafa"},
+        {"the editor's set, then its echo on the port", 0.0f, "serafa", 0, "serafa"},
         {"a port value naming the same source", 0.2f, nullptr, 0, "serafa"},
         {"NaN", std::nanf(""), nullptr, 0, "serafa"},
-        {"port and patch:Set in one block: the patch:Set wins", 1.0f, "plik", 2, "plik"},
+        {"port and patch:Set in one block: the patch:Set wins", 1.0f, "plik", 1, "plik"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -120,11 +120,13 @@ TEST_F(Lv2SourcePort, WhileRunningThroughTheWorkerWithoutEchoes) {
         } else {
             host.setControl("zrodlo", s.port);
         }
+        const size_t announced = host.notifications().size();
         block();
-        EXPECT_EQ(host.scheduledWork(), s.work);
-        host.runWorker();
+        EXPECT_EQ(host.notifications().size() - announced, s.announced);
+        if (s.announced > 0) EXPECT_EQ(host.notifications().back().value, s.source);
         EXPECT_EQ(saved(host), s.source);
     }
+    EXPECT_EQ(host.scheduledWork(), 0u);
 }
 
 // A restore wins over a port the host did not bring in step (a session saved before the port existed, a
@@ -151,13 +153,11 @@ TEST_F(Lv2SourcePort, RestoredStateWinsOverThePort) {
         } else {
             block();
         }
-        EXPECT_EQ(host.scheduledWork(), 0u);
         EXPECT_EQ(saved(host), "hall");
         host.setControl("zrodlo", 0.0f);
         block();
-        ASSERT_EQ(host.scheduledWork(), 1u);
-        host.runWorker();
         EXPECT_EQ(saved(host), "serafa");
+        EXPECT_EQ(host.scheduledWork(), 0u);
     }
 }
 

@@ -281,9 +281,9 @@ TEST_F(Lv2State, RestoreWhileBlocksRun) {
 }
 
 // A FIFO, a device or a socket named as the response file, restored by the host, or set by patch:Set and
-// applied on the host's worker or on the module's own thread: refused at once, named in a "[dpf] " line,
-// and the church keeps playing. A FIFO once hung the host's main thread or the worker for ever, and
-// removing the plug-in then waited on it.
+// applied on the module's own thread (with the host's worker offered or not): refused at once, named in a
+// "[dpf] " line, and the church keeps playing. A FIFO once hung the host's main thread or the worker for
+// ever, and removing the plug-in then waited on it.
 TEST_F(Lv2State, SpecialFilesAreRefusedAtOnce) {
     const std::string fifo = folder.file("fifo.wav");
     ASSERT_TRUE(testy::utworzFifo(fifo));
@@ -309,20 +309,25 @@ TEST_F(Lv2State, SpecialFilesAreRefusedAtOnce) {
             EXPECT_TRUE(lv2test::sameBits(play(host), church));
         }
         {
-            SCOPED_TRACE("patch:Set on the host's worker");
+            SCOPED_TRACE("patch:Set, the host's worker offered");
             Lv2TestHost host(48000.0, true);
             host.activate();
-            host.queuePatchSet(kWav, LV2_ATOM__Path, file + '\0');
-            host.queuePatchSet(kSource, LV2_ATOM__String, std::string("plik") + '\0');
-            host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
             std::string err;
             ASSERT_TRUE(testy::konczySieSamo(
-                [&] { err = standardError(folder.file("stderr.txt"), [&] { host.runWorker(); }); }, {fifo}));
+                [&] {
+                    err = standardError(folder.file("stderr.txt"), [&] {
+                        host.queuePatchSet(kWav, LV2_ATOM__Path, file + '\0');
+                        host.queuePatchSet(kSource, LV2_ATOM__String, std::string("plik") + '\0');
+                        host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+                        host.waitForWorker();
+                    });
+                },
+                {fifo}));
             EXPECT_NE(err.find(line), std::string::npos) << err;
             EXPECT_EQ(host.save().at(kWav).bytes, file + '\0');
             EXPECT_TRUE(lv2test::sameBits(host.process(in), church));
         }
-        SCOPED_TRACE("patch:Set on the module's own thread, then the plug-in removed");
+        SCOPED_TRACE("patch:Set, no worker offered, then the plug-in removed");
         ASSERT_TRUE(testy::konczySieSamo(
             [&] {
                 Lv2TestHost host(48000.0, false);
@@ -345,23 +350,22 @@ TEST_F(Lv2State, SpecialFilesAreRefusedAtOnce) {
 
 class Lv2Patch : public Lv2State {};
 
-// patch:Set only schedules the change; the worker applies it, and the next blocks play it as the renderer
-// does with those states.
+// patch:Set only posts the change to the module's own worker (never to the host's, though offered); the
+// worker applies it, a save waits for that, and the next blocks play it as the renderer does with those
+// states.
 TEST_F(Lv2Patch, SetGoesThroughTheWorker) {
     Lv2TestHost host(48000.0, true);
     host.activate();
     host.queuePatchSet(kWav, LV2_ATOM__Path, folder.file("odpowiedz.wav") + '\0');
     host.queuePatchSet(kSource, LV2_ATOM__String, std::string("plik") + '\0');
     host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ(host.scheduledWork(), 2u);
-    EXPECT_EQ(host.save().at(kWav).bytes, std::string(1, '\0')) << "applied before the worker ran";
+    EXPECT_EQ(host.scheduledWork(), 0u);
     ASSERT_EQ(host.notifications().size(), 2u);
     EXPECT_EQ(host.notifications()[0].property, kWav);
     EXPECT_EQ(host.notifications()[0].type, LV2_ATOM__Path);
     EXPECT_EQ(host.notifications()[0].value, folder.file("odpowiedz.wav"));
     EXPECT_EQ(host.notifications()[1].value, "plik");
 
-    host.runWorker();
     EXPECT_EQ(host.save().at(kWav).bytes, folder.file("odpowiedz.wav") + '\0');
     EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("plik", folder.file("odpowiedz.wav"))));
 }
@@ -477,13 +481,13 @@ TEST_F(Lv2Patch, HostThreadsAndTheOwnWorkerShareNothingUnguarded) {
     onThread([&] { host.reset(); });
 }
 
-// Malformed sets are dropped in run(): nothing is scheduled, nothing changes, nothing crashes. A path of
-// exactly the longest length is still taken.
+// Malformed sets are dropped in run(): nothing is posted or announced, nothing changes, nothing crashes. A
+// path of exactly the longest length is still taken.
 TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
     struct Case {
         const char* what;
         std::string property, type, bytes;
-        size_t scheduled;
+        size_t taken; // announced, and posted to the worker
     };
     const std::string longest(4095, 'a');
     const std::vector<Case> cases = {
@@ -502,10 +506,12 @@ TEST_F(Lv2Patch, MalformedSetsAreIgnored) {
         Lv2TestHost host(48000.0, true);
         host.activate();
         host.queuePatchSet(c.property, c.type, c.bytes);
-        host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
-        EXPECT_EQ(host.scheduledWork(), c.scheduled);
-        standardError(folder.file("stderr.txt"), [&] { host.runWorker(); }); // names the missing file
-        if (c.scheduled == 0) {
+        standardError(folder.file("stderr.txt"), [&] { // the worker names the missing file
+            host.runBlock(nullptr, nullptr, nullptr, nullptr, 0);
+            host.waitForWorker();
+        });
+        EXPECT_EQ(host.notifications().size(), c.taken);
+        if (c.taken == 0) {
             // Nothing reached the plug-in: the sound is the default's, bit for bit.
             EXPECT_EQ(host.save().at(kWav).bytes, std::string(1, '\0'));
             EXPECT_TRUE(lv2test::sameBits(host.process(in), renderer("", "")));

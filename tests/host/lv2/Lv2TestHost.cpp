@@ -264,22 +264,6 @@ render::Sygnal Lv2TestHost::process(const render::Sygnal& input, uint32_t block)
     return output;
 }
 
-void Lv2TestHost::runWorker() {
-    const auto* const worker =
-        static_cast<const LV2_Worker_Interface*>(fDescriptor->extension_data(LV2_WORKER__interface));
-    const std::string bytes = fWorkBytes;
-    const std::vector<uint32_t> sizes = fWorkSizes;
-    fWorkBytes.clear();
-    fWorkSizes.clear();
-    size_t at = 0;
-    for (const uint32_t size : sizes) {
-        worker->work(
-            fInstance, [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; },
-            nullptr, size, bytes.data() + at);
-        at += size;
-    }
-}
-
 std::vector<const LV2_Feature*> Lv2TestHost::stateFeatures() {
     std::vector<const LV2_Feature*> features;
     if (!fProject.empty()) {

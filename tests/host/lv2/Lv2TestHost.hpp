@@ -1,6 +1,7 @@
-// A small LV2 host of our own for the tests: loads Tembrio_dsp.so with dlopen, offers urid:map, a worker
-// that the test runs when it chooses (or none), state:mapPath rooted in a project folder, and drives one
-// instance: control values, state restore and save, patch messages, blocks of audio, notifications.
+// A small LV2 host of our own for the tests: loads Tembrio_dsp.so with dlopen, offers urid:map, work:schedule
+// (or not; the module never uses it, and the host counts what it was given), state:mapPath rooted in a
+// project folder, and drives one instance: control values, state restore and save, patch messages, blocks
+// of audio, notifications.
 #pragma once
 
 #include "tools/Renderer.hpp"
@@ -62,9 +63,10 @@ class Lv2TestHost {
     void queuePatchGet(const std::string& property = "");
     const std::vector<Notification>& notifications() const { return fNotifications; }
 
-    // The worker: messages scheduled so far, and running them (as the host's worker thread would).
+    // Jobs the module gave the host's worker (work:schedule) so far: none is expected, ever.
     size_t scheduledWork() const { return fWorkSizes.size(); }
-    void runWorker();
+    // Waits until the module's own worker has applied what the blocks so far posted: a save waits for it.
+    void waitForWorker() { save(); }
 
     SavedState save();
     LV2_State_Status restore(const SavedState& state);
