@@ -1,5 +1,7 @@
 // The host's frame around a plug-in view, with (when `offersRunLoop`) the Linux run loop: it records the
-// registered handlers and timers, and lets the test fire them.
+// registered handlers and timers, and lets the test fire them. With `keepsUnregistered` it acts as a host
+// whose loop still holds a handler after unregistering it (a timer already due, an event already read): the
+// handler moves to `unregistered`, with the host's reference, for the test to call late and release.
 #pragma once
 
 #include "TestRefCount.hpp"
@@ -34,7 +36,10 @@ class TestPlugFrame final : public v3::IPlugFrame, public v3::IRunLoop {
     v3::tresult V3_API unregisterEventHandler(v3::IEventHandler* handler) override {
         for (auto it = handlers.begin(); it != handlers.end(); ++it) {
             if (it->second != handler) continue;
-            handler->release();
+            if (keepsUnregistered)
+                unregistered.push_back(handler);
+            else
+                handler->release();
             handlers.erase(it);
             return v3::kResultOk;
         }
@@ -48,7 +53,10 @@ class TestPlugFrame final : public v3::IPlugFrame, public v3::IRunLoop {
     v3::tresult V3_API unregisterTimer(v3::ITimerHandler* handler) override {
         for (auto it = timers.begin(); it != timers.end(); ++it) {
             if (it->first != handler) continue;
-            handler->release();
+            if (keepsUnregistered)
+                unregistered.push_back(handler);
+            else
+                handler->release();
             timers.erase(it);
             return v3::kResultOk;
         }
@@ -56,6 +64,8 @@ class TestPlugFrame final : public v3::IPlugFrame, public v3::IRunLoop {
     }
 
     bool offersRunLoop = true;
+    bool keepsUnregistered = false;
+    std::vector<v3::FUnknown*> unregistered; // with the host's reference
     std::map<int, v3::IEventHandler*> handlers;
     std::vector<std::pair<v3::ITimerHandler*, uint64_t>> timers;
     std::atomic<int32_t> refs{1};

@@ -480,4 +480,34 @@ TEST(Vst3RunLoop, RegistersFiresAndUnregistersHandlersWithTheHost) {
     EXPECT_EQ(frame.refs, 1);
 }
 
+// A host whose loop still holds our handlers after we unregistered them, and calls them late (after the
+// editor that owned them is gone): the calls reach nothing.
+TEST(Vst3RunLoop, HandlersCalledAfterUnregisteringReachNothing) {
+    TestPlugFrame frame;
+    frame.keepsUnregistered = true;
+    int readable = 0, ticks = 0;
+    {
+        DISTRHO::Vst3RunLoop loop(&frame);
+        ASSERT_TRUE(loop.watchFd(7, [&] { ++readable; }));
+        ASSERT_TRUE(loop.startTimer(16, [&] { ++ticks; }));
+        ASSERT_TRUE(loop.startTimer(16, [&] { ++ticks; })); // the first timer is unregistered here
+    }
+    ASSERT_EQ(frame.unregistered.size(), 3u);
+    for (v3::FUnknown* handler : frame.unregistered) {
+        void* obj = nullptr;
+        if (handler->queryInterface(v3::iidITimerHandler.data(), &obj) == v3::kResultOk) {
+            static_cast<v3::ITimerHandler*>(obj)->onTimer();
+            static_cast<v3::ITimerHandler*>(obj)->release();
+        }
+        if (handler->queryInterface(v3::iidIEventHandler.data(), &obj) == v3::kResultOk) {
+            static_cast<v3::IEventHandler*>(obj)->onFDIsSet(7);
+            static_cast<v3::IEventHandler*>(obj)->release();
+        }
+        handler->release(); // the host's reference: the last one
+    }
+    EXPECT_EQ(readable, 0);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(frame.refs, 1);
+}
+
 } // namespace

@@ -5,7 +5,9 @@
 
 namespace DISTRHO {
 
-// A handler the host calls back; freed when the last reference (ours or the host's) goes.
+// A handler the host calls back; freed when the last reference (ours or the host's) goes. Disarmed when we
+// unregister it: a host that still holds it and calls it later (a timer already due, an event already read)
+// reaches nothing of an editor that may be gone by then.
 template <class Interface> class CallbackHandler : public Interface {
   public:
     explicit CallbackHandler(std::function<void()> callback) : callback_(std::move(callback)) {}
@@ -28,14 +30,18 @@ template <class Interface> class CallbackHandler : public Interface {
         return uint32_t(left);
     }
 
+    // Main thread, after unregistering. The callback is kept (it may be the one running now), never called.
+    void disarm() noexcept { armed_ = false; }
+
   protected:
     virtual const v3::Iid& ownIid() const = 0;
     void call() {
-        if (callback_) guardedCall("run loop", [this] { callback_(); });
+        if (armed_ && callback_) guardedCall("run loop", [this] { callback_(); });
     }
 
   private:
     std::function<void()> callback_;
+    bool armed_ = true;
     Vst3RefCount refs_{1};
 };
 
@@ -84,6 +90,7 @@ void Vst3RunLoop::unwatchFd(int fd) {
         EventHandler* const handler = it->second;
         watches_.erase(it);
         loop_->unregisterEventHandler(handler);
+        handler->disarm();
         handler->release();
         return;
     }
@@ -105,6 +112,7 @@ void Vst3RunLoop::stopTimer() {
     TimerHandler* const handler = timer_;
     timer_ = nullptr;
     loop_->unregisterTimer(handler);
+    handler->disarm();
     handler->release();
 }
 
