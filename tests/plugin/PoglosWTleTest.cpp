@@ -23,10 +23,6 @@ using DISTRHO::PluginExporter;
 
 namespace {
 
-const Tor& torZ(const PluginExporter& w) {
-    return static_cast<const Tembrio*>(w.getPlugin())->tor();
-}
-
 // A recorded response at 44.1 kHz, so the loader resamples it: decaying stereo noise of 0.3 s.
 std::vector<uint8_t> nagranie() {
     std::vector<float> l(13230), p(13230);
@@ -70,7 +66,7 @@ TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
     std::atomic<bool> nagrana{false};
     std::thread audio([&] {
         std::vector<float> l(64), p(64), wyL(64), wyP(64);
-        float pamiec = torZ(w).pamiecWielkosci;
+        float pamiec = testy::silnikZ(w).pamiecWielkosci;
         for (uint64_t k = 0; !koniec.load(); ++k) {
             if (wstrzymaj.load()) {
                 wstrzymany.store(true);
@@ -93,7 +89,7 @@ TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
             const AlokacjeWatku a = wylaczLiczenieWatku();
             if (a.przydzialy != 0 || a.zwolnienia != 0) zle.fetch_add(1);
             // The engine is this thread's between blocks.
-            const Tor& t = torZ(w);
+            const Tor& t = testy::silnikZ(w);
             if (!t.odpowiedzZaladowana && t.pamiecWielkosci != pamiec) zamianyKoscielnej.fetch_add(1);
             pamiec = t.pamiecWielkosci;
             nagrana.store(t.odpowiedzZaladowana);
@@ -128,7 +124,7 @@ TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
         w.deactivate();
         w.setState("poglos_zrodlo", "hall");
         w.activate();
-        EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+        EXPECT_TRUE(testy::silnikZ(w).odpowiedzZaladowana);
     });
     const long poAktywacji = bloki.load();
     EXPECT_TRUE(czekaj([&] { return bloki.load() > poAktywacji + 200; }));
@@ -136,7 +132,7 @@ TEST(PoglosWTle, ZadneWywolanieNieAlokujeINieZwalnia) {
         w.deactivate();
         w.setState("poglos_zrodlo", "serafa");
         w.activate();
-        EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
+        EXPECT_FALSE(testy::silnikZ(w).odpowiedzZaladowana);
     });
     const long zamiany = zamianyKoscielnej.load();
     EXPECT_TRUE(czekaj([&] { return zamianyKoscielnej.load() >= zamiany + 3; }));
@@ -185,7 +181,7 @@ TEST(PoglosWTle, ZmianaSlychacPoOgraniczonejLiczbieBlokow) {
             testy::blok(rt, k, p.ramki, wyL, wyP);
             wyjscia.push_back(wyL);
             wyjscia.push_back(wyP);
-            if (t == 0 && k >= s && p.przejeta(torZ(rt))) t = k;
+            if (t == 0 && k >= s && p.przejeta(testy::silnikZ(rt))) t = k;
             ASSERT_LT(k, s + limit) << "not taken over within ten seconds";
         }
         std::printf("[ %s ] taken over %d blocks after the change\n", p.nazwa, int(t - s));
@@ -261,9 +257,9 @@ TEST(PoglosWTle, ZatrzymanieIWznowienieJakNowaAktywacja) {
         rt.setParameterValue(20, p.wielkoscPotem);
         ASSERT_TRUE(testy::uspokoj(rt, 128));
         if (std::string(p.zrodlo) == "serafa") {
-            EXPECT_EQ(torZ(rt).pamiecWielkosci, p.wielkosc);
+            EXPECT_EQ(testy::silnikZ(rt).pamiecWielkosci, p.wielkosc);
         } else {
-            EXPECT_TRUE(torZ(rt).odpowiedzZaladowana);
+            EXPECT_TRUE(testy::silnikZ(rt).odpowiedzZaladowana);
         }
 
         // Stop and start between two blocks, on this thread, counted (offline the engine computes the
@@ -286,7 +282,7 @@ TEST(PoglosWTle, ZatrzymanieIWznowienieJakNowaAktywacja) {
             testy::blok(rt, 500 + k, 128, wyL, wyP);
             testy::blok(nowa, 500 + k, 128, oL, oP);
             if (k == 0) {
-                ASSERT_TRUE(testy::takaSamaOdpowiedz(torZ(rt), torZ(nowa)));
+                ASSERT_TRUE(testy::takaSamaOdpowiedz(testy::silnikZ(rt), testy::silnikZ(nowa)));
             }
             ASSERT_EQ(0, std::memcmp(wyL.data(), oL.data(), 128 * sizeof(float))) << k;
             ASSERT_EQ(0, std::memcmp(wyP.data(), oP.data(), 128 * sizeof(float))) << k;
@@ -301,8 +297,8 @@ TEST(PoglosWTle, BrakPamieciNaWatkuRoboczymZostawiaPoprzedniaOdpowiedz) {
     PluginExporter w(48000.0, 128);
     w.activate();
     ASSERT_TRUE(testy::uspokoj(w, 128));
-    ASSERT_EQ(torZ(w).pamiecWielkosci, 33.0f);
-    const int32_t partycje = torZ(w).splot.liczbaPartycji();
+    ASSERT_EQ(testy::silnikZ(w).pamiecWielkosci, 33.0f);
+    const int32_t partycje = testy::silnikZ(w).splot.liczbaPartycji();
 
     testing::internal::CaptureStderr();
     ustawLimitAlokacji(size_t(1) << 20);
@@ -314,9 +310,9 @@ TEST(PoglosWTle, BrakPamieciNaWatkuRoboczymZostawiaPoprzedniaOdpowiedz) {
     const std::string bledy = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(poWielkosci && poSali);
 
-    EXPECT_FALSE(torZ(w).odpowiedzZaladowana);
-    EXPECT_EQ(torZ(w).pamiecWielkosci, 33.0f);
-    EXPECT_EQ(torZ(w).splot.liczbaPartycji(), partycje);
+    EXPECT_FALSE(testy::silnikZ(w).odpowiedzZaladowana);
+    EXPECT_EQ(testy::silnikZ(w).pamiecWielkosci, 33.0f);
+    EXPECT_EQ(testy::silnikZ(w).splot.liczbaPartycji(), partycje);
     size_t linie = 0;
     for (size_t at = bledy.find("[dpf] reverb worker: out of memory\n"); at != std::string::npos;
          at = bledy.find("[dpf] reverb worker: out of memory\n", at + 1))
@@ -326,9 +322,9 @@ TEST(PoglosWTle, BrakPamieciNaWatkuRoboczymZostawiaPoprzedniaOdpowiedz) {
     // Memory again: the next size and source requests are built.
     w.setParameterValue(20, 99.0f);
     ASSERT_TRUE(testy::uspokoj(w, 128));
-    EXPECT_EQ(torZ(w).pamiecWielkosci, 99.0f);
+    EXPECT_EQ(testy::silnikZ(w).pamiecWielkosci, 99.0f);
     w.setState("poglos_zrodlo", "serafa");
     w.setState("poglos_zrodlo", "hall");
     ASSERT_TRUE(testy::uspokoj(w, 128));
-    EXPECT_TRUE(torZ(w).odpowiedzZaladowana);
+    EXPECT_TRUE(testy::silnikZ(w).odpowiedzZaladowana);
 }

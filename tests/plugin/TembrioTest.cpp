@@ -3,6 +3,7 @@
 #include "Tembrio.hpp"
 #include "OpisParametru.hpp"
 #include "PluginExporter.hpp"
+#include "PomocnikPoglosu.hpp"
 #include "wspolne/Alokacje.hpp"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,6 @@
 using DISTRHO::PluginExporter;
 
 namespace {
-
-const Tor& torZ(const PluginExporter& w) {
-    return static_cast<const Tembrio*>(w.getPlugin())->tor();
-}
 
 struct Blok {
     explicit Blok(uint32_t n, float poziom = 0.1f) : lewy(n), prawy(n), wyL(n), wyP(n) {
@@ -104,7 +101,7 @@ TEST(Tembrio, PierwszyBlokUzywaWartosciDomyslnych) {
     PluginExporter w(48000.0, 256);
     Blok b(256);
     b.uruchom(w); // activates on its own, like a host that never called activate
-    const Ustawienia& u = torZ(w).ustawienia;
+    const Ustawienia& u = testy::silnikZ(w).ustawienia;
     for (uint32_t i = 0; i < 25; ++i)
         EXPECT_EQ(wartoscUstawienia(u, i), opisyParametrow[i].domyslna) << opisyParametrow[i].symbol;
     EXPECT_TRUE(wszystkieSkonczone(b.wyL) && wszystkieSkonczone(b.wyP));
@@ -139,7 +136,7 @@ TEST(Tembrio, WartosciParametrowNaGranicachIPozaZakresem) {
         EXPECT_EQ(w.getParameterValue(p.indeks), p.zapisana);
         Blok b(64);
         b.uruchom(w);
-        EXPECT_EQ(wartoscUstawienia(torZ(w).ustawienia, p.indeks), p.wUstawieniach);
+        EXPECT_EQ(wartoscUstawienia(testy::silnikZ(w).ustawienia, p.indeks), p.wUstawieniach);
         EXPECT_TRUE(wszystkieSkonczone(b.wyL) && wszystkieSkonczone(b.wyP));
     }
 }
@@ -169,9 +166,9 @@ TEST(Tembrio, ZmianyWJednymBlokuLiczySieOstatnia) {
     w.setParameterValue(22, 90.0f);
     w.setParameterValue(22, 55.0f);
     // Nothing changes before the next block.
-    EXPECT_EQ(torZ(w).ustawienia.glosnosc, opisyParametrow[22].domyslna);
+    EXPECT_EQ(testy::silnikZ(w).ustawienia.glosnosc, opisyParametrow[22].domyslna);
     b.uruchom(w);
-    EXPECT_EQ(torZ(w).ustawienia.glosnosc, 55.0f);
+    EXPECT_EQ(testy::silnikZ(w).ustawienia.glosnosc, 55.0f);
 }
 
 TEST(Tembrio, WartosciSkrajneNieZawieszajaINieDajaNaN) {
@@ -216,7 +213,7 @@ TEST(Tembrio, ZwykleBlokiNiczegoNieAlokuja) {
     // The same with the stored hall running in the reverb: taking it allocates, the blocks after do not.
     w.setState("poglos_zrodlo", "hall");
     b.uruchom(w);
-    ASSERT_TRUE(torZ(w).odpowiedzZaladowana);
+    ASSERT_TRUE(testy::silnikZ(w).odpowiedzZaladowana);
     wlaczLiczenieAlokacji();
     for (int k = 0; k < 200; ++k) {
         if (k % 10 == 0) w.setParameterValue(20, float(k % 100)); // size has no effect while a recording runs
@@ -256,7 +253,7 @@ TEST(Tembrio, ZmianyZDrugiegoWatkuNieGina) {
     Blok b(64);
     b.uruchom(w);
     for (uint32_t i = 0; i < 25; ++i)
-        EXPECT_EQ(wartoscUstawienia(torZ(w).ustawienia, i), koncowe[i]) << opisyParametrow[i].symbol;
+        EXPECT_EQ(wartoscUstawienia(testy::silnikZ(w).ustawienia, i), koncowe[i]) << opisyParametrow[i].symbol;
 }
 
 TEST(Tembrio, SuchyKopiujeWejsciaBitWBit) {

@@ -33,14 +33,14 @@ void wzorcowa(float wielkosc, double fs, std::vector<float>& L, std::vector<floa
     }
 }
 
-struct Przypadek {
+struct PrzypadekOdpowiedzi {
     float wielkosc;
     double fs;
     size_t n;
 };
 
 TEST(OdpowiedzKoscielna, DlugoscIZgodnoscZWzorem) {
-    const Przypadek przypadki[] = {{0.0f, 44100.0, 52920},    {33.0f, 48000.0, 141552},
+    const PrzypadekOdpowiedzi przypadki[] = {{0.0f, 44100.0, 52920},    {33.0f, 48000.0, 141552},
                                    {100.0f, 44100.0, 286650}, {100.0f, 96000.0, 624000},
                                    {33.6f, 44100.0, 131453},  {0.0f, 8000.0, 9600}};
     for (const auto& p : przypadki) {

@@ -21,11 +21,6 @@ std::vector<float> calosc(const Przeprobkowanie& r, int kanal) {
     return kanal == 0 ? l : p;
 }
 
-bool teSameBity(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
-
 } // namespace
 
 TEST(Przeprobkowanie, PodwojeniePowtarzaOstatniaProbke) {
@@ -108,8 +103,8 @@ TEST(Przeprobkowanie, OdpowiedziJakPrzegladKazdejProbki) {
             przeprobkujWzorcowo(y[0], p.plik, p.silnik);
             przeprobkujWzorcowo(y[1], p.plik, p.silnik);
             ASSERT_EQ(r.dlugosc(), y[0].size());
-            ASSERT_TRUE(teSameBity(calosc(r, 0), y[0]));
-            ASSERT_TRUE(teSameBity(calosc(r, 1), y[1]));
+            ASSERT_TRUE(testy::teSameBity(calosc(r, 0), y[0]));
+            ASSERT_TRUE(testy::teSameBity(calosc(r, 1), y[1]));
 
             for (int k = 0; k < 2; ++k) {
                 float szczyt = 0.0f;

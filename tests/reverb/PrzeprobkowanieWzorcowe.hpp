@@ -8,9 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace testy {
+
+// Equal bit for bit (and in length).
+inline bool teSameBity(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
 
 // Replaces `x` by its resampled version of ⌊length × engine rate / file rate⌋ samples; a file rate of 0 (or
 // a length above maksymalnaDlugoscPrzeprobkowania) gives an empty channel.

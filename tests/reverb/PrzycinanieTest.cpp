@@ -259,11 +259,6 @@ const char* nazwa(Ksztalt k) {
     return nazwy[int(k)];
 }
 
-bool teSameBity(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
-
 } // namespace
 
 // Resampling reads only what the trimming needs and builds only what it keeps, yet gives the very bits of
@@ -294,15 +289,15 @@ TEST(Przycinanie, PrzeprobkowanieITrymowanieJakNaCalychKanalach) {
                 Para y = x;
                 ASSERT_TRUE(przeprobkujIPrzytnij(y.lewa, y.prawa, plik, silnik));
                 ASSERT_FALSE(wzor.lewa.empty());
-                EXPECT_TRUE(teSameBity(y.lewa, wzor.lewa)) << y.lewa.size() << " vs " << wzor.lewa.size();
-                EXPECT_TRUE(teSameBity(y.prawa, wzor.prawa));
+                EXPECT_TRUE(testy::teSameBity(y.lewa, wzor.lewa)) << y.lewa.size() << " vs " << wzor.lewa.size();
+                EXPECT_TRUE(testy::teSameBity(y.prawa, wzor.prawa));
                 if (wzor.lewa.size() < dlugoscPrzed) ++przyciete;
 
                 Para bez = x, bezWzor = x;
                 przytnijOdpowiedz(bez.lewa, bez.prawa, silnik);
                 testy::przytnijWzorcowo(bezWzor.lewa, bezWzor.prawa, silnik);
-                EXPECT_TRUE(teSameBity(bez.lewa, bezWzor.lewa));
-                EXPECT_TRUE(teSameBity(bez.prawa, bezWzor.prawa));
+                EXPECT_TRUE(testy::teSameBity(bez.lewa, bezWzor.lewa));
+                EXPECT_TRUE(testy::teSameBity(bez.prawa, bezWzor.prawa));
             }
     EXPECT_GT(przyciete, 100u); // the tails were cut, not just passed through
 }
@@ -316,7 +311,7 @@ TEST(Przycinanie, JedenHercBezUtratyBitow) {
     testy::przytnijWzorcowo(wzor.lewa, wzor.prawa, 48000.0);
     Para y = x;
     ASSERT_TRUE(przeprobkujIPrzytnij(y.lewa, y.prawa, 1.0, 48000.0));
-    EXPECT_TRUE(teSameBity(y.lewa, wzor.lewa));
-    EXPECT_TRUE(teSameBity(y.prawa, wzor.prawa));
+    EXPECT_TRUE(testy::teSameBity(y.lewa, wzor.lewa));
+    EXPECT_TRUE(testy::teSameBity(y.prawa, wzor.prawa));
     EXPECT_EQ(y.lewa.size(), 576000u); // 12 s: the 200 s response never sinks below its threshold
 }

@@ -93,7 +93,7 @@ struct Wejscie {
     uint32_t obiecaneRamki = 0; // non-zero: the data chunk's size field claims this many frames
 };
 
-struct Przypadek {
+struct PrzypadekSkrotu {
     const char* nazwa;
     Wejscie wejscie;
     std::vector<std::string> opcje; // "IR44" and "IR96" stand for the two response files
@@ -159,7 +159,7 @@ const struct {
 };
 
 // Blocks, tails and inputs of every shape.
-const Przypadek ksztalty[] = {
+const PrzypadekSkrotu ksztalty[] = {
     {"blok 37, everything on",
      stereo48,
      {"--blok", "37", "--ustaw", "echo_wl=1", "--ustaw", "ciep_wl=1", "--ustaw", "efekt=80", "--ogon", "2"},
@@ -199,16 +199,16 @@ const Przypadek ksztalty[] = {
 };
 
 // Every case: the plain demo, the demo in each style, the sources, the shapes.
-std::vector<Przypadek> przypadki() {
-    std::vector<Przypadek> wszystkie = {
+std::vector<PrzypadekSkrotu> przypadki() {
+    std::vector<PrzypadekSkrotu> wszystkie = {
         {"demo", demo, {}, "c3f4b61346d1b45e5ed577432a1ab290799a34cee5c0959210e12576c64d5cad"}};
     for (const auto& d : demoWStylach) {
-        Przypadek p{d.nazwa, demo, {"--styl", d.styl, "--ogon", "1"}, d.skrot};
+        PrzypadekSkrotu p{d.nazwa, demo, {"--styl", d.styl, "--ogon", "1"}, d.skrot};
         if (d.format != nullptr) p.opcje.insert(p.opcje.end(), {"--format", d.format});
         wszystkie.push_back(p);
     }
     for (const auto& z : zrodla) {
-        Przypadek p{z.nazwa, z.wejscie, {}, z.skrot};
+        PrzypadekSkrotu p{z.nazwa, z.wejscie, {}, z.skrot};
         if (z.ir != nullptr) p.opcje.insert(p.opcje.end(), {"--ir", z.ir});
         p.opcje.insert(p.opcje.end(), {"--zrodlo", z.zrodlo});
         if (z.format != nullptr) p.opcje.insert(p.opcje.end(), {"--format", z.format});
@@ -227,7 +227,7 @@ TEST(RendererSkroty, WyjsciaZgodneZTablica) {
     const std::string ir44 = katalog.zapisz("ir44.wav", wav(odpowiedz(44100, 0.6, 2), 44100, 1, 24, false));
     const std::string ir96 = katalog.zapisz("ir96.wav", wav(odpowiedz(96000, 0.4, 1), 96000, 3, 32, false));
     const std::string bledy = katalog.sciezka("stderr.txt");
-    for (const Przypadek& p : przypadki()) {
+    for (const PrzypadekSkrotu& p : przypadki()) {
         SCOPED_TRACE(p.nazwa);
         std::vector<std::string> argumenty;
         for (const std::string& o : p.opcje)

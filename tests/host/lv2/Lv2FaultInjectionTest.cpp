@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kParameters = 25;
 constexpr uint32_t kFrames = 128;
-constexpr const char* kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
+constexpr const char* kSourceUri = "https://zorvela.example/tembrio#poglos_zrodlo";
 
 // urid:map over a fixed table: mapping allocates nothing, so the failures come from the module.
 struct UridTable {
@@ -48,7 +48,7 @@ struct UridTable {
 // The saved state the host restores: the reverb source only ("hall"); the path is missing.
 const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
     auto* table = static_cast<UridTable*>(handle);
-    if (key != UridTable::map(table, kSource)) return nullptr;
+    if (key != UridTable::map(table, kSourceUri)) return nullptr;
     *size = 5;
     *type = UridTable::map(table, LV2_ATOM__String);
     *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
@@ -72,7 +72,7 @@ struct Session {
         lv2_atom_forge_frame_time(&forge, 0);
         lv2_atom_forge_object(&forge, &object, 0, map.map(map.handle, LV2_PATCH__Set));
         lv2_atom_forge_key(&forge, map.map(map.handle, LV2_PATCH__property));
-        lv2_atom_forge_urid(&forge, map.map(map.handle, kSource));
+        lv2_atom_forge_urid(&forge, map.map(map.handle, kSourceUri));
         lv2_atom_forge_key(&forge, map.map(map.handle, LV2_PATCH__value));
         lv2_atom_forge_string(&forge, "serafa", 6);
         lv2_atom_forge_pop(&forge, &object);

@@ -19,8 +19,8 @@
 
 namespace {
 
-const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
-const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
+using lv2test::kWav;
+using lv2test::kSource;
 constexpr uint32_t kBlock = 512;
 
 // One change at the start of a block: a state (by key) or a parameter (by symbol).

@@ -12,8 +12,8 @@
 
 namespace {
 
-const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
-const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
+using lv2test::kSource;
+using lv2test::kWav;
 
 // A mono recording: the demo phrase's left side on both sides, as the renderer reads a mono file.
 render::Sygnal monoInput() {

@@ -16,8 +16,8 @@
 
 namespace {
 
-const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
-const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
+using lv2test::kWav;
+using lv2test::kSource;
 
 TEST(Lv2Run, AllocatesNothing) {
     // The worker's lines about the made-up file stay off the log.

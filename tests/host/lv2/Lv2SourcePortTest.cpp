@@ -15,12 +15,10 @@
 
 namespace {
 
-const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
-const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
+using lv2test::kWav;
+using lv2test::kSource;
 
-Lv2TestHost::Property text(const std::string& value) {
-    return {LV2_ATOM__String, value + '\0'};
-}
+using lv2test::text;
 
 class Lv2SourcePort : public ::testing::Test {
   protected:
@@ -123,7 +121,9 @@ TEST_F(Lv2SourcePort, WhileRunningThroughTheWorkerWithoutEchoes) {
         const size_t announced = host.notifications().size();
         block();
         EXPECT_EQ(host.notifications().size() - announced, s.announced);
-        if (s.announced > 0) EXPECT_EQ(host.notifications().back().value, s.source);
+        if (s.announced > 0) {
+            EXPECT_EQ(host.notifications().back().value, s.source);
+        }
         EXPECT_EQ(saved(host), s.source);
     }
     EXPECT_EQ(host.scheduledWork(), 0u);

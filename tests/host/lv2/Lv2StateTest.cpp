@@ -23,15 +23,13 @@
 
 namespace {
 
-const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
-const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
+using lv2test::kWav;
+using lv2test::kSource;
 
 Lv2TestHost::Property path(const std::string& text) {
     return {LV2_ATOM__Path, text + '\0'};
 }
-Lv2TestHost::Property text(const std::string& value) {
-    return {LV2_ATOM__String, value + '\0'};
-}
+using lv2test::text;
 
 // What the module writes on standard error while `action` runs.
 template <class Action> std::string standardError(const std::string& file, Action action) {

@@ -109,3 +109,10 @@ class Lv2TestHost {
     bool fMono = false;
     uint32_t parameterPort() const { return fMono ? 2 : 4; }
 };
+
+namespace lv2test {
+// A saved text value (an atom:String with its NUL).
+inline Lv2TestHost::Property text(const std::string& value) {
+    return {LV2_ATOM__String, value + '\0'};
+}
+} // namespace lv2test

@@ -15,6 +15,10 @@
 
 namespace lv2test {
 
+// The keys of the plug-in's two states, as hosts see them.
+inline const std::string kWav = "https://zorvela.example/tembrio#poglos_wav";
+inline const std::string kSource = "https://zorvela.example/tembrio#poglos_zrodlo";
+
 // A folder under /tmp, removed with its contents at the end of the test.
 class TemporaryFolder {
   public:
