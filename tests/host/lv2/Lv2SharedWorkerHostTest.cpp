@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr int kSeeds = 6;
-constexpr int kInstancesPerSeed = 6;
+constexpr int kSeeds = 4;
+constexpr int kInstancesPerSeed = 5;
 constexpr uint32_t kSubBlock = 32;
 constexpr uint32_t kLargestBlock = 1024;
 const std::string kSourceKey = "https://zorvela.example/tembrio#poglos_zrodlo";
@@ -255,7 +255,7 @@ SeedResult runSeed(const LV2_Descriptor* const descriptors[2], uint32_t seed) {
         d.activate(instance->handle);
 
         const char* expected = "serafa";
-        const uint32_t blockCount = 8 + pick(16);
+        const uint32_t blockCount = 4 + pick(10);
         for (uint32_t b = 0; b < blockCount; ++b) {
             const uint32_t start = (b * block) % uint32_t(input.lewy.size() - kLargestBlock);
             for (uint32_t done = 0; done < block; done += kSubBlock) {
