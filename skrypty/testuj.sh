@@ -6,6 +6,11 @@
 #   razem: N passed, M failed[, K skipped]
 # and the exit status is non-zero when anything failed. Skipped tests (a missing host tool) are not passed.
 #   skrypty/testuj.sh [ETAP...]   only the named stages, in their usual order: release, asan, tsan, fuzz, aarch64
+#
+# Two lanes run side by side: the builds, one stage after another (each with every core), and the tests, one
+# stage after another as soon as its build is done. The tests wait on real hosts (Ardour, wine, Jalv, Xvfb)
+# much of their time, which the next stage's build fills. Each stage's output goes to its own logs (build-logi/),
+# and the stage is shown as a whole when its tests end: build summary, test output, counts and times.
 set -uo pipefail
 
 wszystkie_etapy=(release asan tsan fuzz aarch64)
@@ -49,21 +54,27 @@ policz_ctest() { # ETAP LOG KOD_WYJSCIA
   dolicz "$1" "$zaliczone" "$nieudane" $((pominiete + wylaczone))
 }
 
-# Counts a Google Test run from its log (the summary lines it prints, also with --gtest_brief).
-policz_gtest() { # ETAP LOG KOD_WYJSCIA
-  local zaliczone nieudane pominiete
-  zaliczone=$(sed -n -E 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$2" | tail -n 1)
-  nieudane=$(sed -n -E 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$2" | tail -n 1)
-  pominiete=$(sed -n -E 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:.*/\1/p' "$2" | tail -n 1)
-  if [ -z "$zaliczone" ] && [ -z "$nieudane" ]; then
-    niepowodzenie "$1" "przebieg przerwany przed podsumowaniem (kod $3)"
+# Counts a Google Test run from its JSON report (--gtest_output=json:FILE), one entry per test run, whatever
+# the console format (--gtest_brief leaves skipped tests and the number of failures out of its summary). A
+# test is failed when it has failures, else skipped when it was skipped (or disabled), else passed. No report
+# (the run died before the end, or never started): the run counts as one failure. The caller removes an old
+# report before the run.
+policz_gtest() { # ETAP RAPORT_JSON KOD_WYJSCIA
+  local liczby zaliczone nieudane pominiete
+  if [ ! -s "$2" ] || ! grep -q '"testsuites"' "$2"; then
+    niepowodzenie "$1" "przebieg przerwany przed raportem (kod $3)"
     return
   fi
-  zaliczone=${zaliczone:-0}
-  nieudane=${nieudane:-0}
+  liczby=$(awk '
+    function zamknij() { if (w) { if (f) n++; else if (s) p2++; else z++ } w = 0; f = 0; s = 0 }
+    /^ *"status": "/ { zamknij(); w = 1; if ($0 ~ /NOTRUN/) s = 1 }
+    /^ *"result": "(SKIPPED|SUPPRESSED)"/ { s = 1 }
+    /^ *"failures": \[/ { f = 1 }
+    END { zamknij(); print z + 0, n + 0, p2 + 0 }' "$2")
+  read -r zaliczone nieudane pominiete <<<"$liczby"
   # A sanitizer's report at exit (a leak, a race) fails the run after every test passed: one more failure.
   [ "$3" -ne 0 ] && [ "$nieudane" -eq 0 ] && nieudane=1
-  dolicz "$1" "$zaliczone" "$nieudane" "${pominiete:-0}"
+  dolicz "$1" "$zaliczone" "$nieudane" "$pominiete"
 }
 
 # Counts a check script from its closing line "N passed, M failed" (without one: a single test, passed on
@@ -85,28 +96,55 @@ policz_skrypt() { # ETAP LOG KOD_WYJSCIA
   dolicz "$1" "$zaliczone" "$nieudane" 0
 }
 
-# Runs a command with its output shown and kept in a log; sets $kod to its exit status.
+# The folder of the stages' logs and of the lanes' notes to each other.
+logi=build-logi
+
+# Runs a command with its output kept in a log (nothing shown); sets $kod to its exit status.
 z_logiem() { # LOG POLECENIE...
   local log=$1
   shift
-  "$@" 2>&1 | tee "$log"
-  kod=${PIPESTATUS[0]}
+  "$@" >"$log" 2>&1
+  kod=$?
 }
 
-etap_ctest() { # ETAP KATALOG_BUDOWY [OPCJE_CTEST...]
-  local etap=$1 katalog=$2
-  shift 2
-  z_logiem "$katalog/ctest.log" ctest --test-dir "$katalog" --output-on-failure -j"$jobs" "$@"
-  policz_ctest "$etap" "$katalog/ctest.log" "$kod"
+# ---- release ----
+
+buduj_release() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=ON \
+    -DTEMBRIO_LV2=ON -DTEMBRIO_OPTYMALIZACJA_TESTOW=-O0 >/dev/null && cmake --build build -j"$jobs"
 }
+
+# The Windows cross build of the wine checks (build/win), made here so that they find it ready; they build it
+# themselves when it is not (the two never build at once: wine_common.sh takes a lock around the build).
+buduj_windows() {
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || return 0
+  (
+    src=$PWD
+    linux=$PWD/build
+    . tests/host/wine_common.sh
+    build_windows tembrio_vst3_modul vst3_check vst3_file_check vst3_editor_check okno_check
+  )
+}
+
+testuj_release() {
+  z_logiem build/ctest.log ctest --test-dir build --output-on-failure -j"$jobs"
+  cat build/ctest.log
+  policz_ctest release build/ctest.log "$kod"
+}
+
+# ---- asan, tsan ----
 
 # The test programs built with a sanitizer in their own folder; the real-host tests (Ardour, wine, lilv's
 # tools, which cannot load an instrumented module) run once, in the release build only. The reverb's stress
 # test runs more seeds there than in the release run (ZIARNA, unless TEMBRIO_ZIARNA says otherwise). Each
 # program runs in as many shards as there are cores (Google Test's own sharding), side by side, each counted
-# from its own log. POMINIETE adds Google Test patterns (":A.*:B.*") of suites left out of the stage. They build at -O1 with line tables only (-g1): a third of the build time at -O2 with full
-# debug information, and the reports still name file and line. The tests' own code builds at -O0: instrumenting
-# the test macros' expansion was four fifths of the build, and -O0 halves it with the same run time.
+# from its own JSON report. POMINIETE adds Google Test patterns (":A.*:B.*") of suites left out of the stage.
+# They build at -O1 with line tables only (-g1): a third of the build time at -O2 with full debug
+# information, and the reports still name file and line. The tests' own code builds at -O0 (instrumenting the
+# test macros' expansion was four fifths of the build) and as a unity build (tests/CMakeLists.txt).
+# The AddressSanitizer build leaves NDEBUG out: the framework's thread checks (dpf/ThreadCheck.hpp) are on
+# there, and every test runs with them. Not under ThreadSanitizer: their atomic counters would order calls
+# that race and hide the race from it.
 # The suites that compute on the calling thread alone (filters, the reverb's arithmetic, the drawing layer,
 # the renderer's files and tables, the editor's pictures): ThreadSanitizer has nothing to look at there, and
 # they are most of its run. Every other test (anything with the reverb worker, the modules, run loops,
@@ -119,48 +157,63 @@ tylko_jeden_watek+=":RendererSkroty.*:TestujLiczenie.*:WskaznikPostepu.*:WyborSt
 tylko_jeden_watek+=":PodpisPliku.*:TekstWartosci.*:OpisParametru.*:Style.*:*/Bikwadrat*.*:*/Cieplo*.*:*/OdczytLinii*.*"
 tylko_jeden_watek+=":*/Tor*.*"
 
-etap_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC FLAGI_KOMPILACJI FLAGI_LINKERA ZIARNA [POMINIETE]
-  local etap=$1 katalog=$2 opcje=$3 flagi=$4 linker=$5 ziarna=$6 pominiete=${7:-} program nazwa i pidy
-  if ! cmake -S . -B "$katalog" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_TESTY=ON \
-    -DTEMBRIO_POMIARY=OFF -DTEMBRIO_OPTYMALIZACJA=-O1 -DTEMBRIO_OPTYMALIZACJA_TESTOW=-O0 \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-g1 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS="$flagi" -DCMAKE_EXE_LINKER_FLAGS="$linker" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$linker" >/dev/null ||
-    ! cmake --build "$katalog" -j"$jobs" --target tembrio_testy tembrio_testy_lv2; then
-    niepowodzenie "$etap" "budowanie nie powiodło się"
-    return
-  fi
+buduj_sanitizer() { # KATALOG FLAGI_KOMPILACJI FLAGI_LINKERA FLAGI_TYPU_BUDOWY
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_TESTY=ON \
+    -DTEMBRIO_POMIARY=OFF -DTEMBRIO_OPTYMALIZACJA=-O1 -DTEMBRIO_OPTYMALIZACJA_TESTOW=-O0 -DTEMBRIO_TESTY_JEDNOSC=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$4" -DCMAKE_CXX_FLAGS="$2" -DCMAKE_EXE_LINKER_FLAGS="$3" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$3" >/dev/null &&
+    cmake --build "$1" -j"$jobs" --target tembrio_testy tembrio_testy_lv2
+}
+buduj_asan() {
+  buduj_sanitizer build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all" "-fsanitize=address,undefined" "-g1"
+}
+buduj_tsan() {
+  buduj_sanitizer build-tsan "-fsanitize=thread" "-fsanitize=thread" "-g1 -DNDEBUG"
+}
+
+testuj_sanitizer() { # ETAP KATALOG ZMIENNA_OPCJI=WARTOSC ZIARNA [POMINIETE]
+  local etap=$1 katalog=$2 opcje=$3 ziarna=$4 pominiete=${5:-} program nazwa i pidy
   for program in tests/tembrio_testy tests/host/lv2/tembrio_testy_lv2; do
     nazwa=$(basename "$program")
     pidy=()
     for ((i = 0; i < jobs; i++)); do
+      rm -f "$katalog/$nazwa-$i.json"
       env "$opcje" TEMBRIO_ZIARNA="${TEMBRIO_ZIARNA:-$ziarna}" GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" \
-        "$katalog/$program" --gtest_filter="-*Ardour*:*Wine*:Lv2Tools.*$pominiete" --gtest_brief=1 >"$katalog/$nazwa-$i.log" 2>&1 &
+        "$katalog/$program" --gtest_filter="-*Ardour*:*Wine*:Lv2Tools.*$pominiete" --gtest_brief=1 \
+        --gtest_output="json:$katalog/$nazwa-$i.json" >"$katalog/$nazwa-$i.log" 2>&1 &
       pidy+=($!)
     done
     for ((i = 0; i < jobs; i++)); do
       wait "${pidy[i]}"
       kod=$?
       cat "$katalog/$nazwa-$i.log"
-      policz_gtest "$etap $nazwa $((i + 1))/$jobs" "$katalog/$nazwa-$i.log" "$kod"
+      policz_gtest "$etap $nazwa $((i + 1))/$jobs" "$katalog/$nazwa-$i.json" "$kod"
     done
   done
 }
+testuj_asan() { testuj_sanitizer asan build-asan ASAN_OPTIONS=detect_leaks=1 100; }
+testuj_tsan() { testuj_sanitizer tsan build-tsan TSAN_OPTIONS=halt_on_error=1 50 "$tylko_jeden_watek"; }
+
+# ---- fuzz ----
 
 # Each fuzz target for a bounded time: one test each, failed when it finds a crash.
-etap_fuzz() {
-  shopt -s nullglob
-  local cele=(tests/fuzz/*.cpp) nazwy=() cel nazwa korpus
-  [ ${#cele[@]} -gt 0 ] || return
-  for cel in "${cele[@]}"; do nazwy+=("$(basename "$cel" .cpp)"); done
-  if ! CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_FUZZ=ON \
-    -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF >/dev/null ||
-    ! cmake --build build-fuzz -j"$jobs" --target "${nazwy[@]}"; then
-    niepowodzenie fuzz "budowanie nie powiodło się"
-    return
-  fi
+cele_fuzz() {
+  local cel
+  for cel in tests/fuzz/*.cpp; do [ -e "$cel" ] && basename "$cel" .cpp; done
+}
+
+buduj_fuzz() {
+  local nazwy
+  mapfile -t nazwy < <(cele_fuzz)
+  [ ${#nazwy[@]} -gt 0 ] || return 0
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEMBRIO_FUZZ=ON \
+    -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF >/dev/null && cmake --build build-fuzz -j"$jobs" --target "${nazwy[@]}"
+}
+
+testuj_fuzz() {
+  local nazwy=() nazwa korpus pidy=() kody=() i
+  mapfile -t nazwy < <(cele_fuzz)
   # As many targets at a time as there are cores.
-  local pidy=() kody=() i
   for i in "${!nazwy[@]}"; do
     nazwa=${nazwy[i]}
     korpus="build-fuzz/korpus-$nazwa"
@@ -180,72 +233,94 @@ etap_fuzz() {
       wait "${pidy[i]}"
       kody[i]=$?
     fi
-    kod=${kody[i]}
     echo "-- $nazwa"
     tail -n 6 "build-fuzz/$nazwa.log"
-    if [ "$kod" -eq 0 ]; then dolicz "fuzz $nazwa" 1 0 0; else dolicz "fuzz $nazwa" 0 1 0; fi
+    if [ "${kody[i]}" -eq 0 ]; then dolicz "fuzz $nazwa" 1 0 0; else dolicz "fuzz $nazwa" 0 1 0; fi
   done
 }
+
+# ---- aarch64 ----
 
 # The 64-bit ARM build, cross-compiled with cmake/aarch64-linux.cmake into build-aarch64/ and run under
 # qemu-user, and the portable x86-64 build (-DTEMBRIO_JADRO_PRZENOSNE=ON: plain code for every vector kernel)
 # in build-przenosne/, both checked against the x86-64 build in build/ (configured as the release stage does;
-# the targets it needs are built when that stage did not run): renders and editor pictures byte for byte
-# (tests/aarch64/rendery_check.sh), the ARM test program's emulated suites (tests/CMakeLists.txt) in one shard
-# per core, and both Linux downloads (tests/wydanie/linux_check.sh). Skipped (status 77) without the cross
-# compiler or qemu-aarch64. The two folders compile through ccache where it is installed, with paths relative
-# to the checkout, so another run or another clone of the tree compiles little.
-etap_aarch64() {
-  local poczatek=$SECONDS narzedzie wersja i pidy=() kompilator=() pamiec=()
-  local qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+# the targets it needs are built here when that stage does not run): renders and editor pictures byte for
+# byte (tests/aarch64/rendery_check.sh), the ARM test program's emulated suites (tests/CMakeLists.txt) in one
+# shard per core, and both Linux downloads (tests/wydanie/linux_check.sh). Skipped (status 77) without the
+# cross compiler or qemu-aarch64. The two folders compile through ccache where it is installed, with paths
+# relative to the checkout, so another run or another clone of the tree compiles little.
+qemu_aarch64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+
+brak_narzedzi_aarch64() { # prints the first missing tool
+  local narzedzie
   for narzedzie in aarch64-linux-gnu-g++ qemu-aarch64; do
     if ! command -v "$narzedzie" >/dev/null 2>&1; then
-      echo "SKIP: $narzedzie is not installed (Debian packages g++-aarch64-linux-gnu, qemu-user)"
-      policz_skrypt aarch64 /dev/null 77
-      return
+      echo "$narzedzie"
+      return 0
     fi
   done
+  return 1
+}
+
+buduj_aarch64() {
+  local kompilator=() pamiec=()
+  brak_narzedzi_aarch64 >/dev/null && return 0
   if command -v ccache >/dev/null 2>&1; then
     kompilator=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     pamiec=(CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1)
   fi
-  if ! cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=ON \
-    -DTEMBRIO_LV2=ON >/dev/null ||
-    ! cmake --build build -j"$jobs" --target tembrio tembrio_vst3_modul tembrio_lv2 vst3_check ||
-    ! cmake -S . -B build-przenosne -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF \
-      -DTEMBRIO_LV2=OFF -DTEMBRIO_JADRO_PRZENOSNE=ON "${kompilator[@]}" >/dev/null ||
-    ! env "${pamiec[@]}" cmake --build build-przenosne -j"$jobs" --target tembrio ||
-    ! cmake -S . -B build-aarch64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF -DTEMBRIO_LV2=ON "${kompilator[@]}" >/dev/null ||
-    ! env "${pamiec[@]}" cmake --build build-aarch64 -j"$jobs" --target tembrio tembrio_vst3_modul tembrio_lv2 \
-      vst3_check tembrio_testy_emulowane; then
-    niepowodzenie aarch64 "budowanie nie powiodło się"
+  # build/ is the release stage's; when that stage runs its build has made these targets already.
+  if ! czy_etap release; then
+    buduj_release_cele || return 1
+  fi
+  cmake -S . -B build-przenosne -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF \
+    -DTEMBRIO_LV2=OFF -DTEMBRIO_JADRO_PRZENOSNE=ON "${kompilator[@]}" >/dev/null &&
+    env "${pamiec[@]}" cmake --build build-przenosne -j"$jobs" --target tembrio &&
+    cmake -S . -B build-aarch64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF -DTEMBRIO_LV2=ON "${kompilator[@]}" >/dev/null &&
+    env "${pamiec[@]}" cmake --build build-aarch64 -j"$jobs" --target tembrio tembrio_vst3_modul tembrio_lv2 \
+      vst3_check tembrio_testy_emulowane
+}
+buduj_release_cele() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=ON \
+    -DTEMBRIO_LV2=ON -DTEMBRIO_OPTYMALIZACJA_TESTOW=-O0 >/dev/null &&
+    cmake --build build -j"$jobs" --target tembrio tembrio_vst3_modul tembrio_lv2 vst3_check
+}
+
+testuj_aarch64() {
+  local brak i pidy=() wersja
+  if brak=$(brak_narzedzi_aarch64); then
+    echo "SKIP: $brak is not installed (Debian packages g++-aarch64-linux-gnu, qemu-user)"
+    policz_skrypt aarch64 /dev/null 77
     return
   fi
-  echo "-- aarch64: zbudowane w $((SECONDS - poczatek)) s"
-
   z_logiem build-aarch64/rendery.log tests/aarch64/rendery_check.sh "$PWD" build build-przenosne build-aarch64
+  cat build-aarch64/rendery.log
   policz_skrypt "aarch64 rendery" build-aarch64/rendery.log "$kod"
 
   # The console capture's death tests run the program again through exec, which an ARM program cannot do
   # without a binfmt handler; everything else of the program runs.
   for ((i = 0; i < jobs; i++)); do
-    env GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" "${qemu[@]}" build-aarch64/tests/tembrio_testy_emulowane \
-      --gtest_filter="-Vst3Console.*" --gtest_brief=1 >"build-aarch64/testy-$i.log" 2>&1 &
+    rm -f "build-aarch64/testy-$i.json"
+    env GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" "${qemu_aarch64[@]}" build-aarch64/tests/tembrio_testy_emulowane \
+      --gtest_filter="-Vst3Console.*" --gtest_brief=1 --gtest_output="json:build-aarch64/testy-$i.json" \
+      >"build-aarch64/testy-$i.log" 2>&1 &
     pidy+=($!)
   done
   for ((i = 0; i < jobs; i++)); do
     wait "${pidy[i]}"
     kod=$?
     grep -v '^\[dpf\]' "build-aarch64/testy-$i.log"
-    policz_gtest "aarch64 tembrio_testy_emulowane $((i + 1))/$jobs" "build-aarch64/testy-$i.log" "$kod"
+    policz_gtest "aarch64 tembrio_testy_emulowane $((i + 1))/$jobs" "build-aarch64/testy-$i.json" "$kod"
   done
 
   wersja=$(sed -n -E 's/^project\(Tembrio VERSION ([0-9.]+)[ )].*/\1/p' CMakeLists.txt)
   z_logiem build-aarch64/wydanie.log tests/wydanie/linux_check.sh "$PWD" build "$wersja" build-aarch64
+  cat build-aarch64/wydanie.log
   policz_skrypt "aarch64 wydanie" build-aarch64/wydanie.log "$kod"
-  echo "-- aarch64: $((SECONDS - poczatek)) s"
 }
+
+# ---- the two lanes ----
 
 # The stages to run, from the command's arguments (none: all), in their usual order; sets $etapy. Status 2 and
 # a message naming the stages for an unknown one.
@@ -280,6 +355,58 @@ czy_etap() { # ETAP: whether it was chosen
   return 1
 }
 
+# The build lane (in the background): each chosen stage's build, in order, with every core. Each leaves its
+# log, its time and its exit status in $logi, the status last: the test lane waits for that file. After the
+# release build, the Windows cross build of the wine checks.
+pas_budowy() {
+  local e poczatek
+  for e in "${etapy[@]}"; do
+    poczatek=$SECONDS
+    "buduj_$e" >"$logi/$e-budowa.log" 2>&1
+    local k=$?
+    echo $((SECONDS - poczatek)) >"$logi/$e-budowa.czas"
+    echo "$k" >"$logi/$e-budowa.kod"
+    if [ "$e" = release ]; then
+      poczatek=$SECONDS
+      buduj_windows >"$logi/windows-budowa.log" 2>&1
+      echo "$? $((SECONDS - poczatek))" >"$logi/windows-budowa.kod"
+    fi
+  done
+}
+
+# The test lane: waits for the stage's build, runs its tests into the stage's log, then shows the stage whole.
+pas_testow() { # ETAP
+  local e=$1 poczatek kod_budowy czas_budowy czas_testow
+  while [ ! -s "$logi/$e-budowa.kod" ]; do
+    if ! kill -0 "$pid_budowy" 2>/dev/null && [ ! -s "$logi/$e-budowa.kod" ]; then break; fi
+    sleep 1
+  done
+  kod_budowy=$(cat "$logi/$e-budowa.kod" 2>/dev/null || echo 1)
+  czas_budowy=$(cat "$logi/$e-budowa.czas" 2>/dev/null || echo "?")
+  echo "== $(opis_etapu "$e") =="
+  if [ "$kod_budowy" -ne 0 ]; then
+    tail -n 60 "$logi/$e-budowa.log"
+    niepowodzenie "$e" "budowanie nie powiodło się (log: $logi/$e-budowa.log)"
+    return
+  fi
+  echo "-- $e: zbudowane w $czas_budowy s, ostrzeżeń kompilatora: $(grep -c 'warning:' "$logi/$e-budowa.log") (log: $logi/$e-budowa.log)"
+  poczatek=$SECONDS
+  { "testuj_$e"; } >"$logi/$e-testy.log" 2>&1
+  czas_testow=$((SECONDS - poczatek))
+  cat "$logi/$e-testy.log"
+  echo "-- $e: testy w $czas_testow s"
+}
+
+opis_etapu() { # ETAP
+  case "$1" in
+  release) echo "Testy (release)" ;;
+  asan) echo "Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer" ;;
+  tsan) echo "Wszystkie testy pod ThreadSanitizer" ;;
+  fuzz) echo "Fuzzing parserów (${czas_fuzz} s na cel)" ;;
+  aarch64) echo "ARM64 pod emulacją i przenośna budowa x86-64" ;;
+  esac
+}
+
 # The closing lines; the status is non-zero when anything failed.
 podsumuj() {
   if [ ${#nieudane_etapy[@]} -gt 0 ]; then echo "nieudane etapy: ${nieudane_etapy[*]}"; fi
@@ -296,53 +423,33 @@ main() {
     echo "  release  testy jednostkowe i integracyjne z programami-gospodarzami (CTest, katalog build/)"
     echo "  asan     cały program testów pod AddressSanitizer i UndefinedBehaviorSanitizer (build-asan/)"
     echo "  tsan     cały program testów pod ThreadSanitizer (build-tsan/)"
-    echo "  fuzz     fuzzing parserów, TEMBRIO_CZAS_FUZZ sekund na cel (domyślnie 60; build-fuzz/)"
+    echo "  fuzz     fuzzing parserów, TEMBRIO_CZAS_FUZZ sekund na cel (domyślnie 30; build-fuzz/)"
     echo "  aarch64  budowa dla 64-bitowego ARM pod qemu-user i przenośna budowa x86-64: te same bity"
     echo "           co build/, testy jednostkowe pod emulacją, archiwa dla Linuksa (build-aarch64/,"
     echo "           build-przenosne/)"
+    echo "Budowanie kolejnego etapu biegnie obok testów poprzedniego; logi etapów są w build-logi/."
     return 0
   fi
   wybierz_etapy "$@" || return 2
   cd "$(dirname "$0")/.." || return 1
   jobs="$(nproc)"
   czas_fuzz="${TEMBRIO_CZAS_FUZZ:-30}"
+  local poczatek=$SECONDS e
 
   skrypty/pakiety.sh testy || niepowodzenie pakiety "instalacja pakietów nie powiodła się"
 
-  # The options are set explicitly: the build command configures build/ without the tests and benchmarks,
-  # and CMake keeps what a folder was configured with.
-  if czy_etap release; then
-    echo "== Testy (release) =="
-    if cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=ON \
-      -DTEMBRIO_LV2=ON >/dev/null && cmake --build build -j"$jobs"; then
-      etap_ctest release build
-    else
-      niepowodzenie release "budowanie nie powiodło się"
-    fi
+  rm -rf "$logi"
+  mkdir -p "$logi"
+  pas_budowy &
+  pid_budowy=$!
+  for e in "${etapy[@]}"; do
+    pas_testow "$e"
+  done
+  wait "$pid_budowy"
+  if [ -s "$logi/windows-budowa.kod" ]; then
+    echo "-- budowa dla Windows (do testów pod wine): kod $(cut -d' ' -f1 "$logi/windows-budowa.kod"), $(cut -d' ' -f2 "$logi/windows-budowa.kod") s"
   fi
-
-  if czy_etap asan; then
-    echo "== Wszystkie testy pod AddressSanitizer i UndefinedBehaviorSanitizer =="
-    etap_sanitizer asan build-asan ASAN_OPTIONS=detect_leaks=1 \
-      "-fsanitize=address,undefined -fno-sanitize-recover=all" "-fsanitize=address,undefined" 100
-  fi
-
-  if czy_etap tsan; then
-    echo "== Wszystkie testy pod ThreadSanitizer =="
-    etap_sanitizer tsan build-tsan TSAN_OPTIONS=halt_on_error=1 "-fsanitize=thread" "-fsanitize=thread" 50 \
-      "$tylko_jeden_watek"
-  fi
-
-  if czy_etap fuzz; then
-    echo "== Fuzzing parserów (${czas_fuzz} s na cel) =="
-    etap_fuzz
-  fi
-
-  if czy_etap aarch64; then
-    echo "== ARM64 pod emulacją i przenośna budowa x86-64 =="
-    etap_aarch64
-  fi
-
+  echo "-- czas całości: $((SECONDS - poczatek)) s"
   podsumuj
 }
 

@@ -19,12 +19,17 @@ require_tools() {
   done
 }
 
+# One build of the folder at a time (the test command builds it beside the tests, and each check builds what it
+# needs): the second waits for the first, then finds its targets made.
 build_windows() {
-  cmake -S "$src" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null
   mkdir -p "$win"
-  if ! cmake --build "$win" --target "$@" -- -j"${TEMBRIO_JOBS:-2}" >"$win/build.log" 2>&1; then
-    tail -n 30 "$win/build.log"
+  if ! (
+    flock 9
+    cmake -S "$src" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=OFF -DTEMBRIO_POMIARY=OFF >/dev/null &&
+      cmake --build "$win" --target "$@" -- -j"${TEMBRIO_JOBS:-2}"
+  ) 9>"$win.lock" >"$win/build-$$.log" 2>&1; then
+    tail -n 30 "$win/build-$$.log"
     echo "the Windows build failed"
     exit 1
   fi

@@ -1,4 +1,5 @@
-// The test script's closing count: passed, failed and skipped tests from ctest's and Google Test's logs,
+// The test script's closing count: passed, failed and skipped tests from ctest's logs and Google Test's JSON
+// reports,
 // a stage that died counted as a failure, and the last line with the exit status. The script is sourced,
 // which only defines its functions, and they are run on logs written here.
 #include "tests/reverb/PomocnikWav.hpp"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 
@@ -64,7 +66,7 @@ TEST(TestujLiczenie, EtapyLiczaZaliczoneNieudaneIPominiete) {
     ASSERT_TRUE(katalog.gotowy());
     const struct {
         const char* nazwa;
-        const char* funkcja; // policz_ctest, policz_gtest or policz_skrypt
+        const char* funkcja; // policz_ctest or policz_skrypt
         std::string log;
         int kod;               // the run's exit status
         const char* zliczenie; // passed failed skipped
@@ -80,17 +82,6 @@ TEST(TestujLiczenie, EtapyLiczaZaliczoneNieudaneIPominiete) {
         {"ctest bez testów", "policz_ctest", "No tests were found!!!\n", 8, "0 1 0"},
         {"ctest z błędem bez nieudanych", "policz_ctest", "100% tests passed, 0 tests failed out of 5\n", 8,
          "5 1 0"},
-        {"gtest, wszystko zaliczone", "policz_gtest",
-         "[==========] 300 tests ran.\n[  PASSED  ] 300 tests.\n", 0, "300 0 0"},
-        {"gtest, jeden test", "policz_gtest", "[  PASSED  ] 1 test.\n", 0, "1 0 0"},
-        {"gtest, nieudane i pominięte", "policz_gtest",
-         "[  PASSED  ] 297 tests.\n[  SKIPPED ] 1 test, listed below:\n[  SKIPPED ] A.b\n"
-         "[  FAILED  ] 2 tests, listed below:\n[  FAILED  ] X.y\n[  FAILED  ] X.z\n\n 2 FAILED TESTS\n",
-         1, "297 2 1"},
-        {"gtest przerwany", "policz_gtest",
-         "[ RUN      ] A.b\n==1==ERROR: AddressSanitizer: heap-use-after-free\n", 1, "0 1 0"},
-        {"gtest, wyciek przy wyjściu", "policz_gtest",
-         "[  PASSED  ] 10 tests.\n==1==ERROR: LeakSanitizer: detected memory leaks\n", 23, "10 1 0"},
         // A check script: its closing line, or one test by its status; 77 is a skip.
         {"skrypt z podsumowaniem", "policz_skrypt", "ok      a\nFAILED  b\nrendery: 49 passed, 2 failed\n", 1,
          "49 2 0"},
@@ -105,6 +96,157 @@ TEST(TestujLiczenie, EtapyLiczaZaliczoneNieudaneIPominiete) {
         const std::string wywolanie =
             std::string(p.funkcja) + " etap \"" + log + "\" " + std::to_string(p.kod);
         const Wynik w = wBashu(wywolanie + "; echo \"$passed $failed $skipped\"");
+        EXPECT_EQ(w.ostatniaLinia, p.zliczenie);
+    }
+}
+
+// A Google Test run is counted from its JSON report, whatever its console said: the brief console format
+// (--gtest_brief, as the sanitizer and emulated runs use) leaves the skipped tests and the number of failed
+// tests out of its summary. No report: the run died, one failure.
+const char* const gtestKrotko = R"(Running main() from ./googletest/src/gtest_main.cc
+t.cpp:3: Failure
+Expected equality of these values:
+  1
+  2
+[  FAILED  ] A.FailsTwice (0 ms)
+t.cpp:5: Failure
+Failed
+x
+[  FAILED  ] B.Fails (0 ms)
+[==========] 5 tests from 2 test suites ran. (0 ms total)
+[  PASSED  ] 2 tests.
+[  SKIPPED ] 1 test.
+  YOU HAVE 1 DISABLED TEST
+
+)";
+
+// The report Google Test 1.12 wrote for that run (two passed, two failed, one skipped, one disabled).
+const char* const gtestRaport = R"({
+  "tests": 6,
+  "failures": 2,
+  "disabled": 1,
+  "errors": 0,
+  "name": "AllTests",
+  "testsuites": [
+    {
+      "name": "A",
+      "tests": 3,
+      "failures": 1,
+      "disabled": 0,
+      "errors": 0,
+      "testsuite": [
+        {
+          "name": "Passes",
+          "status": "RUN",
+          "result": "COMPLETED",
+          "classname": "A"
+        },
+        {
+          "name": "FailsTwice",
+          "status": "RUN",
+          "result": "COMPLETED",
+          "classname": "A",
+          "failures": [
+            {
+              "failure": "t.cpp:3\nExpected equality of these values:\n  1\n  2",
+              "type": ""
+            },
+            {
+              "failure": "t.cpp:3\nExpected equality of these values:\n  3\n  4",
+              "type": ""
+            }
+          ]
+        },
+        {
+          "name": "Skipped",
+          "status": "RUN",
+          "result": "SKIPPED",
+          "classname": "A"
+        }
+      ]
+    },
+    {
+      "name": "B",
+      "tests": 3,
+      "failures": 1,
+      "disabled": 1,
+      "errors": 0,
+      "testsuite": [
+        {
+          "name": "Fails",
+          "status": "RUN",
+          "result": "COMPLETED",
+          "classname": "B",
+          "failures": [
+            {
+              "failure": "t.cpp:5\nFailed\nx",
+              "type": ""
+            }
+          ]
+        },
+        {
+          "name": "DISABLED_Off",
+          "status": "NOTRUN",
+          "result": "SUPPRESSED",
+          "classname": "B"
+        },
+        {
+          "name": "Passes2",
+          "status": "RUN",
+          "result": "COMPLETED",
+          "classname": "B"
+        }
+      ]
+    }
+  ]
+}
+)";
+
+TEST(TestujLiczenie, GoogleTestLiczonyZRaportuJson) {
+    testy::KatalogTymczasowy katalog;
+    ASSERT_TRUE(katalog.gotowy());
+    const std::string wszystkieZaliczone = R"({
+  "tests": 2,
+  "testsuites": [
+    {
+      "testsuite": [
+        {
+          "name": "a",
+          "status": "RUN",
+          "result": "COMPLETED"
+        },
+        {
+          "name": "b",
+          "status": "RUN",
+          "result": "COMPLETED"
+        }
+      ]
+    }
+  ]
+}
+)";
+    const struct {
+        const char* nazwa;
+        const char* raport; // null: no report written
+        int kod;
+        const char* zliczenie; // passed failed skipped
+    } przypadki[] = {
+        {"zwięzły wydruk: pominięte i kilka nieudanych w jednym fragmencie", gtestRaport, 1, "2 2 2"},
+        {"wszystko zaliczone", wszystkieZaliczone.c_str(), 0, "2 0 0"},
+        {"wyciek przy wyjściu po zaliczonych testach", wszystkieZaliczone.c_str(), 23, "2 1 0"},
+        {"przerwany przed raportem", nullptr, 1, "0 1 0"},
+        {"pusty raport", "", 1, "0 1 0"},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        const std::string log =
+            katalog.zapisz("etap.log", std::vector<uint8_t>(gtestKrotko, gtestKrotko + std::strlen(gtestKrotko)));
+        const std::string raport = katalog.sciezka("raport.json");
+        std::remove(raport.c_str());
+        if (p.raport != nullptr)
+            katalog.zapisz("raport.json", std::vector<uint8_t>(p.raport, p.raport + std::strlen(p.raport)));
+        const Wynik w = wBashu("policz_gtest etap \"" + raport + "\" " + std::to_string(p.kod) +
+                              "; echo \"$passed $failed $skipped\"");
         EXPECT_EQ(w.ostatniaLinia, p.zliczenie);
     }
 }
