@@ -3,8 +3,9 @@
 # for every vector kernel), each against the x86-64 build with its vector code. Renders of the demo phrase in
 # each of the seven styles, of the three reverb sources (the user's file: the stored hall response's WAV) at
 # 44.1, 48 and 96 kHz input, one with a source change, mono output and 24-bit samples; editor pictures at
-# three scales and states. Each must be byte for byte the x86-64 one. And no fused multiply-add instruction
-# anywhere in the aarch64 programs (GCC would contract into them by default there).
+# three scales and states. Each must be byte for byte the x86-64 one, and each render a whole file with
+# signal (vst3_check --compare). And no fused multiply-add instruction anywhere in the aarch64 programs (GCC
+# would contract into them by default there): each must be there, readable and disassembled as an ARM program.
 #   rendery_check.sh SOURCE_DIR X86_BUILD PORTABLE_BUILD AARCH64_BUILD
 # Ends with "N passed, M failed"; exit status 1 when anything failed, 77 (skipped) when qemu-aarch64 or the
 # aarch64 binutils are missing.
@@ -34,10 +35,23 @@ wynik() { # OK? OPIS
   fi
 }
 
+check="$x86/tests/host/check/vst3_check"
+# porownaj A B: the same bytes, and both whole renders with signal; prints what differs.
+porownaj() {
+  cmp -s "$1" "$2" || {
+    echo "the bytes differ"
+    return 1
+  }
+  "$check" --compare "$1" "$2" >"$work/porownanie.txt" || {
+    cut -c6- "$work/porownanie.txt"
+    return 1
+  }
+}
+
 # Inputs at three rates: the demo phrase (48 kHz, as the renderer's --demo has it) and the same samples with
 # the header's rate (and byte rate) rewritten, so the chain and the file response's resampling run at 44.1 and
 # 96 kHz. The renderer writes its "fmt " chunk first.
-"$x86/tests/host/check/vst3_check" --write-demo "$work/we48.wav" >/dev/null || {
+"$check" --write-demo "$work/we48.wav" >/dev/null || {
   echo "FAILED: vst3_check --write-demo"
   exit 1
 }
@@ -100,15 +114,14 @@ for p in "${przypadki[@]}"; do
     wynik 1 "$nazwa: no x86-64 render ($(cat "$work/x86.err"))"
     continue
   fi
-  cmp -s "$work/x86/$nazwa.wav" "$work/arm/$nazwa.wav"
-  wynik $? "$nazwa: aarch64 = x86-64 ($(stat -c %s "$work/x86/$nazwa.wav") bytes) $(cat "$work/arm/$nazwa.err")"
-  cmp -s "$work/x86/$nazwa.wav" "$work/przenosny/$nazwa.wav"
-  wynik $? "$nazwa: portable x86-64 = x86-64"
+  roznica=$(porownaj "$work/x86/$nazwa.wav" "$work/arm/$nazwa.wav")
+  wynik $? "$nazwa: aarch64 = x86-64 ($(stat -c %s "$work/x86/$nazwa.wav") bytes) $roznica $(cat "$work/arm/$nazwa.err")"
+  roznica=$(porownaj "$work/x86/$nazwa.wav" "$work/przenosny/$nazwa.wav")
+  wynik $? "$nazwa: portable x86-64 = x86-64 $roznica"
 done
 # Renders of the same phrase with different options must differ, or the comparisons above prove little.
-cmp -s "$work/x86/ballada.wav" "$work/x86/rock.wav"
-[ $? = 1 ]
-wynik $? "the styles' renders differ from one another"
+"$check" --compare --differ 1e-3 "$work/x86/ballada.wav" "$work/x86/rock.wav" >"$work/porownanie.txt"
+wynik $? "the styles' renders differ from one another: $(cut -c6- "$work/porownanie.txt")"
 
 # Editor pictures: the drawing layer's plain blends (aarch64, portable) against its SSE2 ones.
 obrazy=(
@@ -131,11 +144,26 @@ for o in "${obrazy[@]}"; do
 done
 
 # No fused multiply-add in our code: scalar fmadd/fmsub/fnmadd/fnmsub, vector fmla/fmls.
+# A program that is missing, unreadable or no ARM program fails: its disassembly would hold no instruction.
 for program in "$arm/tembrio" "$arm/Tembrio.vst3/Contents/aarch64-linux/Tembrio.so" "$arm/Tembrio.lv2/Tembrio_dsp.so" \
   "$arm/Tembrio.lv2/Tembrio_ui.so"; do
-  ile=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$program" | grep -cE $'\t(fn?madd|fn?msub|fmla|fmls)\t')
+  nazwa=${program#"$arm"/}
+  if [ ! -f "$program" ] || [ ! -r "$program" ]; then
+    wynik 1 "no fused multiply-add in $nazwa: the program is missing or unreadable"
+    continue
+  fi
+  if ! aarch64-linux-gnu-objdump -d --no-show-raw-insn "$program" >"$work/kod.txt" 2>"$work/kod.err"; then
+    wynik 1 "no fused multiply-add in $nazwa: objdump failed ($(head -n 1 "$work/kod.err"))"
+    continue
+  fi
+  rozkazy=$(grep -cE $'^ +[0-9a-f]+:\t' "$work/kod.txt")
+  if ! grep -q "file format elf64-littleaarch64" "$work/kod.txt" || [ "$rozkazy" -lt 1000 ]; then
+    wynik 1 "no fused multiply-add in $nazwa: not an ARM program ($rozkazy instructions disassembled)"
+    continue
+  fi
+  ile=$(grep -cE $'\t(fn?madd|fn?msub|fmla|fmls)\t' "$work/kod.txt")
   [ "$ile" = 0 ]
-  wynik $? "no fused multiply-add in ${program#"$arm"/} ($ile found)"
+  wynik $? "no fused multiply-add in $nazwa ($ile found in $rozkazy instructions)"
 done
 
 echo "rendery: $passed passed, $failed failed"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace dsp_testy;
 
@@ -47,25 +48,58 @@ TEST(Kompresor, WyrownanieDlaDomyslnej) {
     EXPECT_NEAR(kompresorDla(45.0f).wyrownanie, 2.1365f, 0.0001f);
 }
 
-struct PrzypadekWspolczynnikow {
-    double fs;
-    double atak, zwolnienie;
-};
+namespace {
 
-class KompresorCzasy : public ::testing::TestWithParam<PrzypadekWspolczynnikow> {};
-
-TEST_P(KompresorCzasy, AtakIZwolnienie) {
-    const PrzypadekWspolczynnikow c = GetParam();
-    const Kompresor k = kompresorDla(45.0f, c.fs);
-    EXPECT_NEAR(k.atak, c.atak, 5e-6);
-    EXPECT_NEAR(k.zwolnienie, c.zwolnienie, 5e-6);
-    EXPECT_NEAR(k.atak, std::exp(-1.0 / (0.006 * c.fs)), 1e-15);
-    EXPECT_NEAR(k.zwolnienie, std::exp(-1.0 / (0.12 * c.fs)), 1e-15);
+// The time constant, in samples, of an exponential approach d[n] = d[0] e^(-n / tau) read from `d`: a
+// least-squares line through ln d over the stretch where d has fallen to between 90 % and 1 % of d[0].
+double stalaCzasowa(const std::vector<double>& d) {
+    double sn = 0, sl = 0, snn = 0, snl = 0, ile = 0;
+    for (size_t n = 0; n < d.size(); ++n) {
+        if (d[n] > 0.9 * d[0] || d[n] < 0.01 * d[0]) continue;
+        const double l = std::log(d[n]);
+        sn += double(n);
+        sl += l;
+        snn += double(n) * double(n);
+        snl += double(n) * l;
+        ++ile;
+    }
+    if (ile < 10) return 0.0;
+    return -(ile * snn - sn * sn) / (ile * snl - sn * sl);
 }
 
-INSTANTIATE_TEST_SUITE_P(Czestotliwosci, KompresorCzasy,
-                         ::testing::Values(PrzypadekWspolczynnikow{48000.0, 0.99653, 0.99983},
-                                           PrzypadekWspolczynnikow{44100.0, 0.99623, 0.99981}));
+} // namespace
+
+class KompresorCzasy : public ::testing::TestWithParam<double> {};
+
+// The 6 ms attack and the 120 ms release as the output shows them at each rate, read from the gain a square
+// wave gets (output over input and make-up). Attack: the detector starts at the loud wave's own mean square,
+// so the target drops at once and the gain follows alone. Release: after the loud wave, a quiet one (−40 dB,
+// under the threshold); once the detector has fallen under the threshold the gain climbs back to 1 alone.
+TEST_P(KompresorCzasy, AtakIZwolnienie) {
+    const double fs = GetParam();
+    Kompresor k = kompresorDla(45.0f, fs);
+    const float glosny = 0.5f, cichy = 0.01f;
+    k.sredniKwadrat = glosny * glosny;
+    std::vector<double> wzm;
+    for (int n = 0; n < int(0.3 * fs); ++n)
+        wzm.push_back(std::fabs(double(k.krok(n % 2 ? glosny : -glosny))) / (glosny * double(k.wyrownanie)));
+    const double ustalone = wzm.back();
+    ASSERT_LT(ustalone, 0.9); // the loud wave is compressed
+    std::vector<double> atak;
+    for (const double g : wzm)
+        atak.push_back(g - ustalone);
+    EXPECT_NEAR(stalaCzasowa(atak) / fs, 0.006, 0.006 * 0.005) << fs;
+
+    std::vector<double> zwolnienie;
+    for (int n = 0; n < int(1.5 * fs); ++n) {
+        const double g = std::fabs(double(k.krok(n % 2 ? cichy : -cichy))) / (cichy * double(k.wyrownanie));
+        if (n >= 5000) zwolnienie.push_back(1.0 - g); // the detector under the threshold by now
+    }
+    EXPECT_GT(zwolnienie.front(), 0.05); // still well on its way back
+    EXPECT_NEAR(stalaCzasowa(zwolnienie) / fs, 0.12, 0.12 * 0.005) << fs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Czestotliwosci, KompresorCzasy, ::testing::Values(48000.0, 44100.0, 96000.0));
 
 TEST(Kompresor, CiszaZostawiaWzmocnienieJeden) {
     Kompresor k = kompresorDla(100.0f);
@@ -117,20 +151,21 @@ INSTANTIATE_TEST_SUITE_P(Poziomy, KompresorRedukcja,
                                            PrzypadekRedukcji{100.0f, -20.0}, PrzypadekRedukcji{100.0f, 0.0}));
 
 // With the target held steady (mean square already at the level), the gain falls with the 6 ms attack and
-// rises with the 120 ms release.
+// rises with the 120 ms release: after one time constant it has gone 1 − 1/e of its way. The attack's end is
+// where the gain settles, read from the output.
 TEST(Kompresor, AtakOpadaSzybkoZwolnienieWracaWolno) {
     const double fs = 48000.0;
     Kompresor k = kompresorDla(45.0f, fs);
     const float glosny = 0.5f;
     k.sredniKwadrat = glosny * glosny;
-    k.krok(glosny);
-    // Target for the held level, as the stage computes it.
-    const float poziom = 10.0f * std::log10(k.sredniKwadrat + 1e-12f);
-    const double celGlosny = std::pow(10.0, 0.05 * ((poziom - k.progDb) / k.stosunek + (k.progDb - poziom)));
+    auto wzmocnienieZWyjscia = [&](float x) { return double(k.krok(x)) / (double(x) * k.wyrownanie); };
+    std::vector<double> wzm;
+    for (int i = 0; i < int(0.2 * fs); ++i)
+        wzm.push_back(wzmocnienieZWyjscia(glosny));
+    const double celGlosny = wzm.back();
     const double startAtaku = 1.0 - celGlosny;
-    for (int i = 1; i < int(0.006 * fs); ++i)
-        k.krok(glosny);
-    EXPECT_NEAR((k.wzmocnienie - celGlosny) / startAtaku, std::exp(-1.0), 0.01);
+    ASSERT_GT(startAtaku, 0.1);
+    EXPECT_NEAR((wzm[size_t(0.006 * fs) - 1] - celGlosny) / startAtaku, std::exp(-1.0), 0.01);
 
     k.wzmocnienie = 0.5;
     k.sredniKwadrat = 0.0f;

@@ -1,9 +1,8 @@
 // Shared helpers of the chain tests: frequency response of a filter section, sine gain of a stage, the soft
-// limiter written out plainly, deterministic noise and bit comparison.
+// limiter's designed curve, deterministic noise and bit comparison.
 #pragma once
 
 #include "dsp/Bikwadrat.hpp"
-#include "dsp/MatematykaPrzenosna.hpp"
 #include "dsp/Ustawienia.hpp"
 
 #include <cmath>
@@ -49,13 +48,13 @@ double wzmocnienieSinusaDb(Krok krok, double f, double fs, float amplituda, doub
     return 10.0 * std::log10(wyj / wej);
 }
 
-// The output stage's soft limiter with its constants as written down: knee 0.8, h = 0.19999999, k
-// = 5.0000005; tanh is the chain's own (the same bits on every processor).
-inline float ogranicz(float y) {
-    const float a = std::fabs(y);
-    if (a <= 0.8f) return y;
-    const float z = 0.8f + 0.19999999f * tanhPrzenosny((a - 0.8f) * 5.0000005f);
-    return y < 0.0f ? -z : z;
+// The output stage's soft limiter as designed, in double precision: the signal itself up to the knee at 0.8,
+// above it a tanh shoulder that leaves the knee with slope 1 and approaches 1.
+inline double ogranicznikAnalityczny(double y) {
+    const double a = std::fabs(y);
+    if (a <= 0.8) return y;
+    const double z = 0.8 + 0.2 * std::tanh((a - 0.8) / 0.2);
+    return y < 0.0 ? -z : z;
 }
 
 inline std::vector<float> szum(size_t n, float amplituda, uint32_t ziarno) {

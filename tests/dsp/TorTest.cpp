@@ -54,6 +54,21 @@ Stereo sygnal(size_t n, uint32_t ziarno) {
     return s;
 }
 
+// The chain's own output stage, as its output shows it: a chain with every stage off, the volume at 0 dB and
+// the effect fully in gives an input on both sides back through the limiter alone. TorOgranicznik and
+// TorWyjscie.OgranicznikNaCalymZakresie hold that curve to the designed one; the tests of the switches and
+// the volume use it as the last step of what they expect.
+float ogranicz(float y) {
+    static const std::unique_ptr<Tor> t = torDla(wszystkoWylaczone());
+    float l, p;
+    t->przetwarzaj(&y, &y, &l, &p, 1);
+    return l;
+}
+
+// How far the chain's float limiter may stand from the designed curve: two steps of a float just below 1 (it
+// stands one step off at most).
+constexpr double kToleranciaOgranicznika = 1.2e-7;
+
 // Processes the whole signal in runs of the given sizes, cycling through them.
 Stereo przetworz(Tor& t, const Stereo& we, const std::vector<uint32_t>& bloki) {
     Stereo wy{std::vector<float>(we.l.size()), std::vector<float>(we.l.size())};
@@ -78,17 +93,24 @@ struct PrzypadekOgranicznika {
 
 class TorOgranicznik : public ::testing::TestWithParam<PrzypadekOgranicznika> {};
 
-// With every stage off, volume at 0 dB and the effect fully in, the output is the limited mono mix.
+// With every stage off, volume at 0 dB and the effect fully in, the output is the limited mono mix: the
+// designed curve, mirrored for negative inputs.
 TEST_P(TorOgranicznik, WartosciILustroDlaUjemnych) {
     const PrzypadekOgranicznika c = GetParam();
     auto t = torDla(wszystkoWylaczone());
+    float dodatnie = 0.0f;
     for (float znak : {1.0f, -1.0f}) {
         const float we = znak * c.y;
         float l, p;
         t->przetwarzaj(&we, &we, &l, &p, 1);
         EXPECT_NEAR(l, znak * c.oczekiwane, c.tolerancja) << we;
+        EXPECT_NEAR(l, ogranicznikAnalityczny(we), kToleranciaOgranicznika) << we;
         EXPECT_TRUE(jednakoweBity(l, p));
-        EXPECT_TRUE(jednakoweBity(l, ogranicz(we)));
+        if (znak > 0.0f) {
+            dodatnie = l;
+        } else {
+            EXPECT_TRUE(jednakoweBity(l, -dodatnie)) << we;
+        }
     }
 }
 
@@ -102,18 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
                       PrzypadekOgranicznika{1e30f, 1.0f, 0.0f},
                       PrzypadekOgranicznika{std::numeric_limits<float>::infinity(), 1.0f, 0.0f}));
 
-// A dense sweep through the curve: bit for bit the written-out limiter (h = 0.19999999, k = 5.0000005, not
-// 0.2 and 5), continuous at the knee, rising, never above 1.
+// A dense sweep through the curve: the input itself up to the knee, then the designed shoulder to within two
+// float steps (its exact bits, from h = 0.19999999 and k = 5.0000005 in float, are held by the renders'
+// digests in RendererSkrotyTest), the same mirrored, rising, never above 1, slope 1 at the knee.
 TEST(TorWyjscie, OgranicznikNaCalymZakresie) {
     auto t = torDla(wszystkoWylaczone());
     std::vector<float> we;
     for (float y = 0.75f; y < 3.0f; y = std::nextafter(y, 4.0f) + 1e-5f)
         we.push_back(y);
-    std::vector<float> l(we.size()), p(we.size());
+    std::vector<float> minus(we.size());
+    for (size_t i = 0; i < we.size(); ++i)
+        minus[i] = -we[i];
+    std::vector<float> l(we.size()), p(we.size()), lm(we.size()), pm(we.size());
     t->przetwarzaj(we.data(), we.data(), l.data(), p.data(), uint32_t(we.size()));
+    t->przetwarzaj(minus.data(), minus.data(), lm.data(), pm.data(), uint32_t(we.size()));
     for (size_t i = 0; i < we.size(); ++i) {
-        ASSERT_TRUE(jednakoweBity(l[i], ogranicz(we[i])))
-            << we[i] << ": " << l[i] << " vs " << ogranicz(we[i]);
+        if (we[i] <= 0.8f) {
+            ASSERT_TRUE(jednakoweBity(l[i], we[i])) << we[i];
+        }
+        ASSERT_NEAR(l[i], ogranicznikAnalityczny(we[i]), kToleranciaOgranicznika) << we[i];
+        ASSERT_TRUE(jednakoweBity(lm[i], -l[i])) << we[i];
         ASSERT_LE(l[i], 1.0f);
         if (i > 0) {
             ASSERT_GE(l[i], l[i - 1]);

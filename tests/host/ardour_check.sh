@@ -45,14 +45,16 @@ echo "== new session: generator → Tembrio, exports"
 run_session create
 "$build/tembrio" "${settings[@]}" "$session/out/raw.wav" "$work/render.wav"
 echo "== Ardour's export against the renderer"
-"$check" --compare "$session/out/wet.wav" "$work/render.wav" | tee "$work/wet.txt"
+# The same code with the same input: equal up to a float step (Ardour hands parameters over as normalised
+# 32-bit floats and runs the signal through its fader and panner).
+"$check" --compare --tolerance 1e-6 "$session/out/wet.wav" "$work/render.wav"
 
 echo "== a state set in the saved project, then reopened"
 python3 "$shared/vst3_chunk.py" "$session/tembrio.ardour" set poglos_zrodlo hall
 run_session reopen
 "$build/tembrio" "${settings[@]}" --zrodlo hall "$session/out/raw.wav" "$work/render-hall.wav"
 echo "== reopened session's export against the renderer with the hall response"
-"$check" --compare "$session/out/wet2.wav" "$work/render-hall.wav" | tee "$work/wet2.txt"
+"$check" --compare --tolerance 1e-6 "$session/out/wet2.wav" "$work/render-hall.wav"
 
 # Every parameter came back: the ones set, the rest at their defaults.
 awk 'FILENAME == ARGV[1] { if ($1 == "param") { got[$2] = $3; restored++ } next }
@@ -67,8 +69,4 @@ grep -A1 -x poglos_zrodlo "$work/chunk.txt" | tail -n 1 | grep -qx hall
 grep -A1 -x poglos_wav "$work/chunk.txt" | tail -n 1 | grep -qx ""
 grep -A1 -x czas_echa "$work/chunk.txt" | tail -n 1 | grep -qx 20
 echo "states restored: poglos_zrodlo=hall, poglos_wav empty"
-
-# The same code with the same input: equal up to a float step (Ardour hands parameters over as normalised
-# 32-bit floats and runs the signal through its fader and panner).
-awk '{ if ($3 + 0 > 1e-6) exit 1 }' "$work/wet.txt" "$work/wet2.txt"
 echo "ardour check passed"

@@ -33,8 +33,7 @@ ardour_run "$shared/session.lua" styl
 
 echo "== Ardour's export against the renderer with --styl \"$TEMBRIO_STYL\""
 "$build/tembrio" --styl "$TEMBRIO_STYL" --ustaw dub_wl=0 --ogon 0 "$session/out/raw.wav" "$work/render.wav"
-"$build/tests/host/check/vst3_check" --compare "$session/out/styl.wav" "$work/render.wav" | tee "$work/styl.txt"
-awk '{ if ($3 + 0 > 1e-6) exit 1 }' "$work/styl.txt"
+"$build/tests/host/check/vst3_check" --compare --tolerance 1e-6 "$session/out/styl.wav" "$work/render.wav"
 
 echo "== the saved session holds the style's reverb source"
 if [ "$format" = vst3 ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows module under wine: cross-builds it with mingw-w64 (in LINUX_BUILD/win), runs the stand-alone
 # check built for Windows against it (processing, then the module's init and exit in every order), and
-# compares its processing with the Linux module's and with the renderer's output for the same input and
-# settings.
+# compares its processing with the Linux module's for the same input and settings (the Linux module against
+# the renderer is vst3_linux_check.sh, which needs no wine).
 #   wine_check.sh SOURCE_DIR LINUX_BUILD_DIR
 # Exit status 77 (skipped) when wine or mingw-w64 is missing.
 set -euo pipefail
@@ -39,16 +39,7 @@ done
 echo "== Linux module"
 "$check_linux" "$linux/Tembrio.vst3/Contents/x86_64-linux/Tembrio.so" "$work/in.wav" "$work/linux.wav" >/dev/null
 
-echo "== Renderer"
-"$linux/tembrio" --ustaw echo_wl=1 --ustaw ciep_wl=1 --ustaw czas_echa=20 --ustaw wielkosc=60 --ogon 0 \
-  "$work/in.wav" "$work/render.wav"
-
 echo "== Windows module against the Linux module"
-"$check_linux" --compare "$work/win.wav" "$work/linux.wav" | tee "$work/win-linux.txt"
-echo "== Linux module against the renderer"
-"$check_linux" --compare "$work/linux.wav" "$work/render.wav" | tee "$work/linux-render.txt"
-
-# Linux module and renderer run the same code: equal bits. Windows uses another maths library: within 1e-5.
-grep -q "largest difference 0 " "$work/linux-render.txt"
-awk '{ if ($3 + 0 > 1e-5) exit 1 }' "$work/win-linux.txt"
+# Windows uses another maths library: within 1e-5.
+"$check_linux" --compare --tolerance 1e-5 "$work/win.wav" "$work/linux.wav"
 echo "wine check passed"

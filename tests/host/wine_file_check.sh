@@ -35,17 +35,15 @@ echo "== Linux renderer: the file, and the church response"
 "$linux/tembrio" --zrodlo plik --ir "$ir" --ogon 0 "$work/in.wav" "$work/render-ir.wav" >/dev/null
 "$linux/tembrio" --ogon 0 "$work/in.wav" "$work/render-church.wav" >/dev/null
 
-# largest A B: the largest sample difference of two WAV files.
-largest() { "$check_linux" --compare "$1" "$2" | awk '{ print $3 }'; }
 failed=0
-# expect A B WHAT near|far
+# expect A B WHAT near|far: near, equal within 1e-5; far, different beyond 1e-3 (vst3_check --compare)
 expect() {
-  local d
-  d=$(largest "$1" "$2")
-  if awk -v d="$d" -v how="$4" 'BEGIN { exit !((how == "near" && d + 0 <= 1e-5) || (how == "far" && d + 0 > 1e-3)) }'; then
-    echo "  ok   $3: largest difference $d"
+  local mode=(--tolerance 1e-5)
+  [ "$4" = far ] && mode=(--differ 1e-3)
+  if "$check_linux" --compare "${mode[@]}" "$1" "$2" >"$work/compare.txt"; then
+    echo "  ok   $3: $(cut -c6- "$work/compare.txt")"
   else
-    echo "FAIL $3: largest difference $d"
+    echo "FAIL $3: $(cut -c6- "$work/compare.txt")"
     failed=1
   fi
 }

@@ -5,9 +5,10 @@
 # VST3 test host run the plug-ins from there, and the unpacked renderer gives the LV2 plug-in's output.
 # With an aarch64 cross build as well, both Linux archives are made: each holds one Tembrio.vst3 with both
 # modules, the aarch64 one's programs are ARM programs, and under qemu-user its renderer and its VST3 module
-# (in the cross build's test host) give the x86-64 ones' bits.
+# (in the cross build's test host, which that build must hold) give the x86-64 ones' bits.
 #   linux_check.sh SOURCE_DIR LINUX_BUILD_DIR VERSION [AARCH64_BUILD_DIR]
-# Exit status 77 (skipped) when lilv's tools are missing, or with an aarch64 build, qemu-aarch64.
+# Exit status 77 (skipped) when lilv's tools are missing, or with an aarch64 build, qemu-aarch64; 1 when an
+# aarch64 build has no ARM test host (tests/host/check/vst3_check).
 set -euo pipefail
 src="$1"
 linux="$2"
@@ -24,6 +25,10 @@ fail() {
   echo "FAILED: $*"
   exit 1
 }
+check_arm="$aarch64/tests/host/check/vst3_check"
+if [ -n "$aarch64" ] && [ ! -x "$check_arm" ]; then
+  fail "no ARM test host $check_arm: build the target vst3_check in $aarch64"
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -119,8 +124,7 @@ lv2apply -i "$work/in.wav" -o "$work/lv2.wav" https://zorvela.example/tembrio 2>
   fail "lv2apply"
 }
 "$top/tembrio" --ogon 0 "$work/in.wav" "$work/render.wav"
-"$check" --compare "$work/lv2.wav" "$work/render.wav" | tee "$work/compare.txt"
-grep -q "largest difference 0 " "$work/compare.txt" || fail "LV2 output differs from the renderer's"
+"$check" --compare "$work/lv2.wav" "$work/render.wav" || fail "LV2 output is not the renderer's"
 # Into a file first: grep -q stops reading at its match, and the renderer then writing into a closed pipe
 # would fail the pipeline.
 "$top/tembrio" --help >"$work/pomoc.txt" || fail "tembrio --help"
@@ -155,20 +159,16 @@ if [ -n "$aarch64" ]; then
   cmp "$work/pomoc.txt" "$work/pomoc-arm.txt" || fail "the ARM renderer's help differs"
   "${qemu[@]}" "$arm/tembrio" --ogon 0 "$work/in.wav" "$work/render-arm.wav" || fail "the ARM renderer"
   cmp "$work/render.wav" "$work/render-arm.wav" || fail "the ARM renderer's output differs from the x86-64 one's"
-  check_arm="$aarch64/tests/host/check/vst3_check"
-  if [ -x "$check_arm" ]; then
-    "$check" "$arm/Tembrio.vst3/Contents/x86_64-linux/Tembrio.so" "$work/in.wav" "$work/vst3-x86.wav" >/dev/null ||
-      fail "vst3_check on the archive's x86-64 module"
-    "${qemu[@]}" "$check_arm" "$arm/Tembrio.vst3/Contents/aarch64-linux/Tembrio.so" "$work/in.wav" \
-      "$work/vst3-arm.wav" >"$work/vst3-arm.txt" 2>&1 || {
-      cat "$work/vst3-arm.txt"
-      fail "vst3_check on the ARM module"
-    }
-    grep -q "^ok   class 0: Tembrio, Fx|Reverb|Dynamics, $version\$" "$work/vst3-arm.txt" ||
-      fail "the ARM module does not report version $version"
-    cmp "$work/vst3-x86.wav" "$work/vst3-arm.wav" || fail "the ARM module's output differs from the x86-64 one's"
-  else
-    echo "(no ARM test host in $aarch64: the ARM module is not run)"
-  fi
+  "$check" "$arm/Tembrio.vst3/Contents/x86_64-linux/Tembrio.so" "$work/in.wav" "$work/vst3-x86.wav" >/dev/null ||
+    fail "vst3_check on the archive's x86-64 module"
+  "${qemu[@]}" "$check_arm" "$arm/Tembrio.vst3/Contents/aarch64-linux/Tembrio.so" "$work/in.wav" \
+    "$work/vst3-arm.wav" >"$work/vst3-arm.txt" 2>&1 || {
+    cat "$work/vst3-arm.txt"
+    fail "vst3_check on the ARM module"
+  }
+  grep -q "^ok   class 0: Tembrio, Fx|Reverb|Dynamics, $version\$" "$work/vst3-arm.txt" ||
+    fail "the ARM module does not report version $version"
+  cmp "$work/vst3-x86.wav" "$work/vst3-arm.wav" || fail "the ARM module's output differs from the x86-64 one's"
+  "$check" --compare "$work/vst3-x86.wav" "$work/vst3-arm.wav" || fail "the modules' outputs are not whole renders with signal"
 fi
 echo "linux download check passed"

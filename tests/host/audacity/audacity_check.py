@@ -45,6 +45,7 @@ def main():
         return 77
     bundle = os.path.join(build, "Tembrio.lv2")
     renderer = os.path.join(build, "tembrio")
+    compare = os.path.join(build, "tests", "host", "check", "vst3_check")
 
     if not audacity.private_tmp([os.path.abspath(__file__)] + sys.argv[1:]):
         # No namespace of our own: the pipes' fixed names are shared with the machine, one session at
@@ -54,7 +55,7 @@ def main():
     keep = bool(os.environ.get("TEMBRIO_KEEP"))
     work = tempfile.mkdtemp(prefix="audacity-check-", dir=build if keep else None)
     try:
-        return check(work, bundle, renderer)
+        return check(work, bundle, renderer, compare)
     finally:
         if keep:
             print("work folder kept: %s" % work)
@@ -74,10 +75,16 @@ def render(renderer, source, target, values):
         else:
             command += ["--ustaw", "%s=%s" % (symbol, value)]
     subprocess.run(command + [source, target], check=True, stdout=subprocess.DEVNULL)
-    return wav.read(target)[1]
 
 
-def check(work, bundle, renderer):
+def compared(compare, options, a, b):
+    """vst3_check --compare on two files: (passed, its one line)."""
+    result = subprocess.run([compare, "--compare"] + options + [a, b], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, universal_newlines=True)
+    return result.returncode == 0, result.stdout.strip()
+
+
+def check(work, bundle, renderer, compare):
     source = os.path.join(work, "glos.wav")
     wav.write(source, wav.voice(3.0, RATE), RATE)
     mono_source = os.path.join(work, "glos-mono.wav")
@@ -105,24 +112,21 @@ def check(work, bundle, renderer):
             aud.do("RemoveTracks:")
     print("Audacity applied Tembrio %d times and exited" % len(cases))
 
+    # Each export against the renderer's output: the same bits, whole, equally shaped and with signal (the
+    # renderer's output keeps the source's rate, RATE).
     failed = 0
-    outputs = []
-    for name, _, values in cases:
-        rate, got = wav.read(os.path.join(work, name + ".wav"))
-        expected = render(renderer, mono_source if "mono" in values else source,
-                          os.path.join(work, name + "-render.wav"), values)
-        difference, where = wav.compare(got, expected)
-        ok = rate == RATE and difference == 0.0
-        print("%s: %s, %d frames at %d Hz, largest difference %g%s"
-              % (name, "equal" if ok else "DIFFERENT", len(got[0]), rate, difference,
-                 "" if where is None else " (channel %d, frame %d)" % where))
+    exports = [os.path.join(work, name + ".wav") for name, _, _ in cases]
+    for (name, _, values), export in zip(cases, exports):
+        expected = os.path.join(work, name + "-render.wav")
+        render(renderer, mono_source if "mono" in values else source, expected, values)
+        ok, line = compared(compare, [], export, expected)
+        print("%s: %s" % (name, line))
         failed += not ok
-        outputs.append(got)
     # The settings must sound different, or a preset or the source was not applied at all.
     for a, b in ((0, 1), (0, 2), (1, 4)):
-        if wav.compare(outputs[a], outputs[b])[0] == 0.0:
-            print("%s's result equals %s's" % (cases[b][0], cases[a][0]))
-            failed += 1
+        ok, line = compared(compare, ["--differ", "1e-3"], exports[a], exports[b])
+        print("%s against %s: %s" % (cases[b][0], cases[a][0], line))
+        failed += not ok
     if failed:
         return 1
     print("PASS: Audacity's results equal the renderer's bit for bit")

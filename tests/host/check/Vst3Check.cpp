@@ -3,7 +3,9 @@
 //   vst3_check MODULE INPUT.wav OUTPUT.wav   exports, factory, processing, a mono input bus, chunk round trip
 //   vst3_check --write-demo INPUT.wav        the renderer's built-in phrase, unprocessed
 //   vst3_check --write-response IR.wav       an impulse response: 1.5 s of decaying stereo noise at 44.1 kHz
-//   vst3_check --compare A.wav B.wav         largest sample difference
+//   vst3_check --compare [--tolerance T | --differ D] A.wav B.wav
+//                                            two renders compared (WavCompare.hpp); fails on a silent,
+//                                            cut or differently shaped file
 //   vst3_check --parameters                  the parameter table: index, symbol, minimum, maximum, default,
 //                                            hints and name, tab-separated
 //   vst3_check --teardown ORDER MODULE       the module's init and exit in one order, the process left
@@ -13,6 +15,7 @@
 #include "ProcessSignal.hpp"
 #include "Renderer.hpp"
 #include "TestInstance.hpp"
+#include "WavCompare.hpp"
 #include "host/vst3/sdk/Vst3PlugView.hpp"
 
 #include <algorithm>
@@ -38,8 +41,8 @@ void check(bool ok, const std::string& what) {
     if (!ok) ++failures;
 }
 
-// The parameter settings the check renders with; the same as the renderer's --ustaw options in the test
-// script.
+// The parameter settings the check renders with; the same as the renderer's --ustaw options in
+// ../vst3_linux_check.sh.
 const char* const kSettings[][2] = {
     {"echo_wl", "1"}, {"ciep_wl", "1"}, {"czas_echa", "20"}, {"wielkosc", "60"}};
 
@@ -357,27 +360,10 @@ int run(const char* modulePath, const char* inputPath, const char* outputPath) {
     return failures == 0 ? 0 : 1;
 }
 
-int compare(const char* a, const char* b) {
-    render::Sygnal x, y;
-    std::string error;
-    if (!render::wczytajWejscie(a, x, error) || !render::wczytajWejscie(b, y, error)) {
-        std::printf("FAIL %s\n", error.c_str());
-        return 1;
-    }
-    const size_t frames = std::min(x.lewy.size(), y.lewy.size());
-    double largest = 0.0;
-    for (size_t i = 0; i < frames; ++i)
-        largest = std::max(
-            {largest, std::fabs(double(x.lewy[i]) - y.lewy[i]), std::fabs(double(x.prawy[i]) - y.prawy[i])});
-    std::printf("largest difference %.9g over %zu frames (%zu and %zu frames)\n", largest, frames,
-                x.lewy.size(), y.lewy.size());
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--compare") == 0) return compare(argv[2], argv[3]);
+    if (argc >= 2 && std::strcmp(argv[1], "--compare") == 0) return wavcompare::run(argc - 1, argv + 1);
     if (argc == 3 && std::strcmp(argv[1], "--write-demo") == 0) {
         std::string error;
         const bool ok = render::zapiszWav(argv[2], render::frazaDemo(), render::FormatProbek::f32, error);
@@ -409,6 +395,6 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: vst3_check MODULE INPUT.wav OUTPUT.wav | --write-demo IN.wav | --write-response IR.wav | "
-        "--compare A B | --parameters | --teardown ORDER MODULE\n");
+        "--compare [--tolerance T | --differ D] A B | --parameters | --teardown ORDER MODULE\n");
     return 2;
 }

@@ -86,6 +86,28 @@ std::map<std::string, std::string> portFields(const std::string& info, uint32_t 
     return fields;
 }
 
+// lv2apply's file against the renderer's output, written beside it, through the comparison every render check
+// makes (vst3_check --compare, built in this build's tests/host/check): whole files of one shape with signal
+// in every channel, the same bits.
+::testing::AssertionResult sameRender(const lv2test::TemporaryFolder& folder, const std::string& applied,
+                                      const render::Sygnal& expected) {
+    std::string error;
+    const std::string renderPath = folder.file("render.wav");
+    if (!render::zapiszWav(renderPath, expected, render::FormatProbek::f32, error))
+        return ::testing::AssertionFailure() << "writing the render: " << error;
+    const std::string bundle = TEMBRIO_LV2_BUNDLE;
+    const std::string check = bundle.substr(0, bundle.rfind('/')) + "/tests/host/check/vst3_check";
+    FILE* const pipe = popen(("'" + check + "' --compare '" + applied + "' '" + renderPath + "' 2>&1").c_str(), "r");
+    if (pipe == nullptr) return ::testing::AssertionFailure() << "cannot run " << check;
+    std::string said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        said += buffer;
+    const int status = pclose(pipe);
+    if (status != 0) return ::testing::AssertionFailure() << check << " --compare: status " << status << ": " << said;
+    return ::testing::AssertionSuccess() << said;
+}
+
 std::string fixed(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%f", double(value));
@@ -270,11 +292,9 @@ TEST_F(Lv2Tools, ApplyEqualsTheRenderer) {
         SCOPED_TRACE(command);
         std::string out, err;
         ASSERT_EQ(run(command + " " + kUri, out, err), 0) << err;
-        render::Sygnal applied;
-        ASSERT_TRUE(render::wczytajWejscie(folder.file("out.wav"), applied, error)) << error;
         render::Opcje options;
         options.ustawienia = settings;
-        EXPECT_TRUE(lv2test::sameBits(applied, lv2test::rendered(in, options)));
+        EXPECT_TRUE(sameRender(folder, folder.file("out.wav"), lv2test::rendered(in, options)));
     }
 }
 
@@ -305,10 +325,9 @@ TEST_F(Lv2Tools, ApplyFeedsAMonoFileToBothInputs) {
                   out, err),
               0)
         << err;
-    render::Sygnal applied, mono;
-    ASSERT_TRUE(render::wczytajWejscie(folder.file("out.wav"), applied, error)) << error;
+    render::Sygnal mono;
     ASSERT_TRUE(render::wczytajWejscie(folder.file("mono.wav"), mono, error)) << error;
-    EXPECT_TRUE(lv2test::sameBits(applied, lv2test::rendered(mono, render::Opcje())));
+    EXPECT_TRUE(sameRender(folder, folder.file("out.wav"), lv2test::rendered(mono, render::Opcje())));
 }
 
 } // namespace

@@ -6,39 +6,21 @@
 # reverb source port from Serafa to Hall at 2 s: Ardour freewheels while it exports, and the export must
 # equal the renderer's with the same change at the same frame (--od).
 #   ardour_lv2_check.sh SOURCE_DIR BUILD_DIR
-# Exit status 77 (skipped) when ardour7-lua or python3 is missing.
+# Exit status 77 (skipped) when ardour7-lua is missing.
 set -euo pipefail
 src="$1"
 build="$2"
 . "$src/tests/host/ardour_common.sh"
-ardour_require ardour7-lua python3
+ardour_require ardour7-lua
 ardour_work
 ardour_lv2_bundle
 ardour_config
 run_session() { ardour_run "$shared/session.lua" "$1"; }
 
-# Largest difference between two float WAVs of equal length, sample for sample.
-compare() {
-  python3 - "$1" "$2" <<'PY'
-import struct, sys
-def samples(path):
-    b = open(path, 'rb').read()
-    i = 12
-    while i < len(b):
-        cid, size = b[i:i + 4], struct.unpack('<I', b[i + 4:i + 8])[0]
-        if cid == b'fmt ':
-            fmt = struct.unpack('<HHIIHH', b[i + 8:i + 24])
-            assert fmt[0] == 3 and fmt[5] == 32, path + ': not 32-bit float'
-        if cid == b'data':
-            return struct.unpack('<%df' % (size // 4), b[i + 8:i + 8 + size])
-        i += 8 + size + (size & 1)
-a, b = samples(sys.argv[1]), samples(sys.argv[2])
-assert len(a) == len(b), 'lengths %d and %d' % (len(a), len(b))
-d = max(abs(x - y) for x, y in zip(a, b))
-print('samples %d max difference %.3g' % (len(a), d))
-sys.exit(0 if d <= 1e-6 else 1)
-PY
-}
+# An export against a render: equal up to a float step (Ardour hands parameters over as normalised 32-bit
+# floats and runs the signal through its fader and panner); both whole, equally shaped and with signal.
+check="$build/tests/host/check/vst3_check"
+compare() { "$check" --compare --tolerance 1e-6 "$1" "$2"; }
 
 settings=(--ustaw dub_wl=0 --ustaw echo_wl=1 --ustaw ciep_wl=1 --ustaw czas_echa=20 --ustaw wielkosc=50 --ogon 0)
 
@@ -88,9 +70,9 @@ grep -q "^source port 32$" "$work/zmiana.log"
 "$build/tembrio" "${settings[@]}" --od 2:zrodlo=hall "$session/out/raw.wav" "$work/render-zmiana.wav"
 compare "$session/out/zmiana.wav" "$work/render-zmiana.wav"
 "$build/tembrio" "${settings[@]}" "$session/out/raw.wav" "$work/render-serafa.wav"
-if compare "$session/out/zmiana.wav" "$work/render-serafa.wav" >/dev/null; then
+"$check" --compare --differ 1e-3 "$session/out/zmiana.wav" "$work/render-serafa.wav" || {
   echo "the export sounds as Serafa throughout: the source change did not arrive"
   exit 1
-fi
+}
 echo "the source changed at its frame, as in the renderer"
 echo "ardour LV2 check passed"

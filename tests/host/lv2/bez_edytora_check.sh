@@ -44,7 +44,7 @@ LV2_PATH="$work/bez" lv2apply -i "$work/we.wav" -o "$work/bez.wav" "$uri" 2>"$wo
 cp -r "$build/Tembrio.lv2" "$work/pelny/"
 LV2_PATH="$work/pelny" lv2apply -i "$work/we.wav" -o "$work/pelny.wav" "$uri" 2>/dev/null ||
   fail "lv2apply with the full bundle"
-# lv2apply's files carry a PEAK chunk with the time they were written: the samples are compared.
-"$build/tests/host/check/vst3_check" --compare "$work/bez.wav" "$work/pelny.wav" >"$work/compare.txt"
-grep -q "largest difference 0 " "$work/compare.txt" || fail "the output differs from the full bundle's ($(cat "$work/compare.txt"))"
+# lv2apply's files carry a PEAK chunk with the time they were written: the samples are compared, bit for bit.
+"$build/tests/host/check/vst3_check" --compare "$work/bez.wav" "$work/pelny.wav" ||
+  fail "the output is not the full bundle's"
 echo "bez edytora: ok"
