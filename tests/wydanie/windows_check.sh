@@ -42,8 +42,14 @@ scrub
 epoch=1700000000 # 2023-11-14 22:13:20 UTC
 name="Tembrio-$version-windows-x86_64"
 check="$win/tests/host/check/vst3_check.exe"
-"$linux/tests/host/check/vst3_check" --write-demo "$work/in.wav" >/dev/null
-# Runs our test host on a module (a Windows path); it must pass and report the version.
+check_linux="$linux/tests/host/check/vst3_check"
+"$check_linux" --write-demo "$work/in.wav" >/dev/null
+# What the downloaded module must play: the Linux module's output for the same input (the Windows maths
+# library differs in the last bits: within 1e-5, as in wine_check.sh).
+"$check_linux" "$linux/Tembrio.vst3/Contents/x86_64-linux/Tembrio.so" "$work/in.wav" "$work/linux.wav" >/dev/null ||
+  fail "the Linux module did not process the input"
+# Runs our test host on a module (a Windows path); it must pass, report the version and play as the Linux
+# module does.
 load() { # MODULE OUTPUT_WAV LABEL
   wine "$check" "$1" "$(winpath "$work/in.wav")" "$(winpath "$2")" >"$work/load.txt" 2>&1 || {
     cat "$work/load.txt"
@@ -51,7 +57,8 @@ load() { # MODULE OUTPUT_WAV LABEL
   }
   grep -q "^ok   class 0: Tembrio, Fx|Reverb|Dynamics, $version" "$work/load.txt" ||
     fail "$3: the module does not report version $version"
-  echo "$3: loaded and processed"
+  "$check_linux" --compare --tolerance 1e-5 "$2" "$work/linux.wav" || fail "$3: its output is not the Linux module's"
+  echo "$3: loaded and processed as the Linux module"
 }
 
 echo "== packaged twice from the same build"

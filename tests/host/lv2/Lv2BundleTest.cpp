@@ -87,7 +87,7 @@ std::map<std::string, std::string> portFields(const std::string& info, uint32_t 
 }
 
 // lv2apply's file against the renderer's output, written beside it, through the comparison every render check
-// makes (vst3_check --compare, built in this build's tests/host/check): whole files of one shape with signal
+// makes (vst3_check --compare): whole files of one shape with signal
 // in every channel, the same bits.
 ::testing::AssertionResult sameRender(const lv2test::TemporaryFolder& folder, const std::string& applied,
                                       const render::Sygnal& expected) {
@@ -95,8 +95,7 @@ std::map<std::string, std::string> portFields(const std::string& info, uint32_t 
     const std::string renderPath = folder.file("render.wav");
     if (!render::zapiszWav(renderPath, expected, render::FormatProbek::f32, error))
         return ::testing::AssertionFailure() << "writing the render: " << error;
-    const std::string bundle = TEMBRIO_LV2_BUNDLE;
-    const std::string check = bundle.substr(0, bundle.rfind('/')) + "/tests/host/check/vst3_check";
+    const std::string check = TEMBRIO_VST3_CHECK;
     FILE* const pipe = popen(("'" + check + "' --compare '" + applied + "' '" + renderPath + "' 2>&1").c_str(), "r");
     if (pipe == nullptr) return ::testing::AssertionFailure() << "cannot run " << check;
     std::string said;
