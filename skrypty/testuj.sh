@@ -246,8 +246,8 @@ testuj_fuzz() {
 # in build-przenosne/, both checked against the x86-64 build in build/ (configured as the release stage does;
 # the targets it needs are built here when that stage does not run): renders and editor pictures byte for
 # byte (tests/aarch64/rendery_check.sh), the ARM test program's emulated suites (tests/CMakeLists.txt) in one
-# shard per core, and both Linux downloads (tests/wydanie/linux_check.sh). Skipped (status 77) without the
-# cross compiler or qemu-aarch64. The two folders compile through ccache where it is installed, with paths
+# shard per core (a unity build, as in the sanitizer builds), and both Linux downloads
+# (tests/wydanie/linux_check.sh). Skipped (status 77) without the cross compiler or qemu-aarch64. The two folders compile through ccache where it is installed, with paths
 # relative to the checkout, so another run or another clone of the tree compiles little.
 qemu_aarch64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
 
@@ -277,7 +277,8 @@ buduj_aarch64() {
     -DTEMBRIO_LV2=OFF -DTEMBRIO_JADRO_PRZENOSNE=ON "${kompilator[@]}" >/dev/null &&
     env "${pamiec[@]}" cmake --build build-przenosne -j"$jobs" --target tembrio &&
     cmake -S . -B build-aarch64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF -DTEMBRIO_LV2=ON "${kompilator[@]}" >/dev/null &&
+      -DCMAKE_BUILD_TYPE=Release -DTEMBRIO_TESTY=ON -DTEMBRIO_POMIARY=OFF -DTEMBRIO_LV2=ON -DTEMBRIO_TESTY_JEDNOSC=ON \
+      "${kompilator[@]}" >/dev/null &&
     env "${pamiec[@]}" cmake --build build-aarch64 -j"$jobs" --target tembrio tembrio_vst3_modul tembrio_lv2 \
       vst3_check tembrio_testy_emulowane
 }
