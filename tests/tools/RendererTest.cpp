@@ -567,13 +567,15 @@ TEST_F(Renderer, UcietyPlikWejsciowyRenderujeSieZOstrzezeniem) {
     }
 }
 
+// Each run is held stopped in the middle of its work for longer than the line's first delay, so the line
+// is due whatever the machine's speed: shown on a terminal, and nothing written elsewhere.
 TEST_F(Renderer, PostepTylkoNaTerminalu) {
-    // 64 s of audio: on most machines the render alone takes longer than the line's first delay.
-    const std::vector<std::string> argumenty = {"--ogon", "60", "--demo", sciezka("wy.wav")};
+    const std::vector<std::string> argumenty = {"--ogon", "60", "--demo", sciezka("wy.wav")}; // 64 s
 
     std::string bledy;
     ASSERT_EQ(uruchomZ(argumenty, &bledy), 0);
     EXPECT_EQ(bledy, "") << "not a terminal: nothing but messages";
+    testy::sprawdzBezLiniiPozaTerminalem(argumenty);
 
     testy::sprawdzLiniePostepu(argumenty, {" % (", " z 1:04)"});
 }
