@@ -363,14 +363,17 @@ TEST(Vst3Processor, MonoInputWithMonoOrStereoOutput) {
         ASSERT_EQ(t.processor->setBusArrangements(&proposedIn, 1, &proposedOut, 1), v3::kResultOk);
         t.component->setActive(1);
         std::vector<float> outL(in.lewy.size()), outR(in.lewy.size(), -1.0f);
-        for (size_t done = 0; done < in.lewy.size();) {
+        size_t blocks700 = 0;
+        for (size_t done = 0, block = 0; done < in.lewy.size(); ++block) {
             const int32_t frames =
-                int32_t(std::min<size_t>(done % 2 == 0 ? 512 : 700, in.lewy.size() - done));
+                int32_t(std::min<size_t>(block % 2 == 0 ? 512 : 700, in.lewy.size() - done));
+            blocks700 += frames == 700;
             float* inputs[1] = {in.lewy.data() + done};
             float* outputs[2] = {outL.data() + done, outR.data() + done};
             ASSERT_EQ(t.processBuses(inputs, 1, outputs, monoOut ? 1 : 2, frames), v3::kResultOk);
             done += size_t(frames);
         }
+        EXPECT_GE(blocks700, 30u); // every other block is the longer one
         const render::Sygnal& expected = monoOut ? monoRender : stereoRender;
         ASSERT_EQ(expected.lewy.size(), outL.size());
         EXPECT_EQ(std::memcmp(outL.data(), expected.lewy.data(), outL.size() * 4), 0);

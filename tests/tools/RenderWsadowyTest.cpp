@@ -160,7 +160,8 @@ TEST_F(RenderWsadowy, NazwyWynikowSprawdzaneZanimCokolwiekPowstanie) {
 }
 
 TEST_F(RenderWsadowy, JednaLiniaPostepuNaTerminalu) {
-    // Two files of 20 s each: on most machines the batch takes longer than the line's first delay.
+    // Two files of 20 s each, the run held stopped in the middle of its work for longer than the line's first
+    // delay.
     const std::vector<std::string> argumenty = {"-j",
                                                 "2",
                                                 "--ogon",

@@ -415,6 +415,15 @@ TEST_F(Renderer, BledneWejsciaKonczaSieKodem1IBezPlikuWyjsciowego) {
         przypadki.push_back({{"--demo", katalogTylkoDoOdczytu + "/x.wav"},
                              katalogTylkoDoOdczytu + "/x.wav",
                              "nie można zapisać pliku"});
+    const auto nazwy = [](const std::string& k) {
+        std::vector<std::string> n = testy::plikiZaczynajaceSie(k, "");
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    std::vector<std::string> pozostaja = nazwy(katalog);
+    if (std::find(pozostaja.begin(), pozostaja.end(), "stderr.txt") == pozostaja.end())
+        pozostaja.push_back("stderr.txt"); // the captured messages
+    std::sort(pozostaja.begin(), pozostaja.end());
     for (const Przypadek& p : przypadki) {
         std::string bledy;
         EXPECT_EQ(uruchomZ(p.argumenty, &bledy), 1) << p.fragment;
@@ -422,9 +431,11 @@ TEST_F(Renderer, BledneWejsciaKonczaSieKodem1IBezPlikuWyjsciowego) {
         EXPECT_NE(bledy.find(p.fragment), std::string::npos) << bledy;
         EXPECT_FALSE(istnieje(p.wyjscie)) << p.wyjscie;
     }
-    // Nothing but the captured messages is left behind.
-    EXPECT_FALSE(istnieje(wy + ".tmp-" + std::to_string(::getpid())));
+    // Nothing but the captured messages is left behind: no temporary file (".tembrio-" and twelve random
+    // characters) nor anything else, in the folder or the read-only one.
     EXPECT_TRUE(testy::plikiZaczynajaceSie(katalog, ".tembrio-").empty());
+    EXPECT_EQ(nazwy(katalog), pozostaja);
+    EXPECT_EQ(nazwy(katalogTylkoDoOdczytu), (std::vector<std::string>{".", ".."}));
 }
 
 TEST_F(Renderer, NieudanyPlikPoglosuGraSerafeZOstrzezeniem) {
@@ -567,13 +578,15 @@ TEST_F(Renderer, UcietyPlikWejsciowyRenderujeSieZOstrzezeniem) {
     }
 }
 
+// Each run is held stopped in the middle of its work for longer than the line's first delay, so the line
+// is due whatever the machine's speed: shown on a terminal, and nothing written elsewhere.
 TEST_F(Renderer, PostepTylkoNaTerminalu) {
-    // 64 s of audio: on most machines the render alone takes longer than the line's first delay.
-    const std::vector<std::string> argumenty = {"--ogon", "60", "--demo", sciezka("wy.wav")};
+    const std::vector<std::string> argumenty = {"--ogon", "60", "--demo", sciezka("wy.wav")}; // 64 s
 
     std::string bledy;
     ASSERT_EQ(uruchomZ(argumenty, &bledy), 0);
     EXPECT_EQ(bledy, "") << "not a terminal: nothing but messages";
+    testy::sprawdzBezLiniiPozaTerminalem(argumenty);
 
     testy::sprawdzLiniePostepu(argumenty, {" % (", " z 1:04)"});
 }

@@ -66,18 +66,23 @@ TEST(WejscieWav, CzytaTylkoZwyklePliki) {
         {katalog.sciezka("brak.wav"), 1, "nie można otworzyć pliku wejściowego"},
         {dowiazanie, 0, ""}, // a link to a regular file is read through
     };
+    // Refused at once, not after waiting or reading: the run ends by itself (a wait for a FIFO's writer or
+    // a device's data would last until the time limit kills it, and the status would be -1) having read
+    // less than a mebibyte in all, counted by the system (/proc/PID/io), not timed.
+    constexpr uint64_t prawieNic = 1 << 20;
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.wejscie);
         const std::string wyjscie = katalog.sciezka("wy.wav");
         std::string bledy;
-        const auto start = std::chrono::steady_clock::now();
+        testy::Liczniki liczniki;
+        bool licznikiZnane = false;
         const int kod = testy::uruchomZLimitem(20.0, katalog.sciezka("bledy.txt"),
-                                               {"--ogon", "0", p.wejscie, wyjscie}, &bledy);
-        const double sekundy =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                                               {"--ogon", "0", p.wejscie, wyjscie}, &bledy, &liczniki,
+                                               &licznikiZnane);
         EXPECT_EQ(kod, p.kod) << bledy;
         if (p.kod != 0) {
-            EXPECT_LT(sekundy, 5.0) << "refused at once, not after waiting or reading";
+            EXPECT_TRUE(licznikiZnane) << "the system counts no process's bytes (/proc/PID/io)";
+            EXPECT_LT(liczniki.przeczytane, prawieNic) << "refused at once, not after reading";
             EXPECT_EQ(bledy.rfind("tembrio: błąd: ", 0), 0u) << bledy;
             EXPECT_NE(bledy.find(p.fragment), std::string::npos) << bledy;
             EXPECT_FALSE(testy::istnieje(wyjscie));

@@ -35,19 +35,43 @@ int openDescriptors() {
     return count;
 }
 
+// An environment variable as it was when made, put back by restore() and when destroyed (set to the same
+// value, or unset).
+class SavedVariable {
+  public:
+    explicit SavedVariable(const char* name) : name_(name) {
+        const char* value = std::getenv(name);
+        set_ = value != nullptr;
+        if (set_) value_ = value;
+    }
+    ~SavedVariable() { restore(); }
+    void restore() const {
+        if (set_)
+            setenv(name_, value_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    SavedVariable(const SavedVariable&) = delete;
+    SavedVariable& operator=(const SavedVariable&) = delete;
+
+  private:
+    const char* name_;
+    bool set_ = false;
+    std::string value_;
+};
+
 class LinuxFileDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         char folder[] = "/tmp/tembrio-dialog-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         dir_ = folder;
-        const char* path = std::getenv("PATH");
-        savedPath_ = path != nullptr ? path : "";
         setenv("PATH", dir_.c_str(), 1);
         loop_.startTimer(16, [this] { dialog_.poll(); });
     }
     void TearDown() override {
-        setenv("PATH", savedPath_.c_str(), 1);
+        path_.restore();
+        home_.restore();
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
@@ -84,12 +108,14 @@ class LinuxFileDialogTest : public ::testing::Test {
             finished = true;
             result = path != nullptr ? path : "(null)";
         }));
-        EXPECT_TRUE(loop_.runUntil([&] { return finished; }, 5000));
+        EXPECT_TRUE(loop_.runUntil([&] { return finished; }, 20000));
         EXPECT_FALSE(dialog_.isOpen());
         return result;
     }
 
-    std::string dir_, savedPath_;
+    // What a test changes of the process's environment goes back after it (declared first: put back last).
+    SavedVariable path_{"PATH"}, home_{"HOME"};
+    std::string dir_;
     TestRunLoop loop_;
     LinuxFileDialog dialog_{loop_};
 };
@@ -205,6 +231,10 @@ TEST_F(LinuxFileDialogTest, AHostThatIgnoresSigchldStillGetsTheChosenPath) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+    struct Restore {
+        const struct sigaction& saved;
+        ~Restore() { sigaction(SIGCHLD, &saved, nullptr); }
+    } restore{saved}; // also when a check below ends the test
     struct Case {
         const char* answer;
         int status;
@@ -220,7 +250,6 @@ TEST_F(LinuxFileDialogTest, AHostThatIgnoresSigchldStillGetsTheChosenPath) {
         installAnswer("zenity", c.answer, c.status);
         EXPECT_EQ(request(), c.expected);
     }
-    sigaction(SIGCHLD, &saved, nullptr);
 }
 
 TEST_F(LinuxFileDialogTest, NoDialogProgramIsRefused) {
@@ -233,8 +262,9 @@ TEST_F(LinuxFileDialogTest, NoDialogProgramIsRefused) {
     EXPECT_EQ(loop_.watchedCount(), 0u);
 }
 
+// The dialog program answers only when the test lets it, after it has seen the host's loop tick on.
 TEST_F(LinuxFileDialogTest, TheHostRunsOnWhileTheDialogIsOpenAndASecondRequestIsRefused) {
-    install("zenity", "/bin/sleep 0.3\necho /tmp/późno.wav");
+    install("zenity", "while [ ! -e \"$d/go\" ]; do /bin/sleep 0.01; done\necho /tmp/późno.wav");
     bool finished = false;
     std::string result;
     ASSERT_TRUE(dialog_.open("T", "", [&](const char* path) {
@@ -245,8 +275,11 @@ TEST_F(LinuxFileDialogTest, TheHostRunsOnWhileTheDialogIsOpenAndASecondRequestIs
     EXPECT_FALSE(dialog_.open("T", "", [](const char*) {}));
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("[dpf] ", 0), 0u);
     const int ticksBefore = loop_.ticks;
-    ASSERT_TRUE(loop_.runUntil([&] { return finished; }, 5000));
-    EXPECT_GE(loop_.ticks - ticksBefore, 8); // about 0.3 s of 16 ms ticks went by meanwhile
+    ASSERT_TRUE(loop_.runUntil([&] { return finished || loop_.ticks - ticksBefore >= 8; }, 20000));
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(dialog_.isOpen());
+    std::ofstream(dir_ + "/go") << "";
+    ASSERT_TRUE(loop_.runUntil([&] { return finished; }, 20000));
     EXPECT_EQ(result, "/tmp/późno.wav");
 }
 
@@ -262,7 +295,7 @@ TEST_F(LinuxFileDialogTest, ClosingWhileTheDialogIsOpenKillsAndReapsIt) {
             std::ifstream in(dir_ + "/pid");
             return in.good() && in.peek() != EOF;
         },
-        5000));
+        20000));
     pid_t pid = 0;
     std::ifstream(dir_ + "/pid") >> pid;
     ASSERT_GT(pid, 0);

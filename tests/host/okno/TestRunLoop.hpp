@@ -64,6 +64,14 @@ class TestRunLoop : public DISTRHO::RunLoop {
 
     size_t watchedCount() const { return fds_.size(); }
     bool timerRunning() const { return bool(timer_); }
+    // The period the timer was started with.
+    long long timerMilliseconds() const { return interval_.count(); }
+    // Runs the loop until the timer has fired `count` more times, at most `milliseconds`; false when it
+    // had not. A wait measured in the loop's own ticks: a loaded machine makes it longer, not shorter.
+    bool runTicks(int count, int milliseconds) {
+        const int target = ticks + count;
+        return runUntil([&] { return ticks >= target; }, milliseconds);
+    }
 
     bool refuseFds = false;
     bool refuseTimer = false;

@@ -5,6 +5,11 @@
 // receive is checked (the handler's edits reach the processor in a block, as a host passes them on), and the
 // window's pixels against the headless render of the state reached, also after a style chosen from the
 // host's presets. Skipped where Xvfb is not installed.
+//
+// No check counts on the wall clock: the test waits for what it expects under a generous deadline, and
+// counts the editor's idle time in the ticks of the loop it drives (the editor draws and takes its messages
+// in those ticks, and waits for the server when it shows a frame), so a loaded machine makes a test slower,
+// not wrong. A double click is judged by the editor on the server's time stamps, and checked on them.
 #include "TestConnectionPoint.hpp"
 #include "TestInstance.hpp"
 #include "TestPlugFrame.hpp"
@@ -24,11 +29,14 @@
 #include <X11/extensions/XTest.h>
 
 // After gtest and the program's headers: Xlib defines plain names such as None and Bool.
+#include "PointerStamps.hpp"
 #include "TestXvfb.hpp"
 #include "WindowPixels.hpp"
 #include "XEmbedWatcher.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -58,6 +66,12 @@ class Vst3EditorWindow : public testing::Test {
   protected:
     static constexpr int kParentX = 50, kParentY = 40;
     static constexpr int32_t kBlock = 256;
+    // How long a wait may take before the test gives up: generous, since a loaded machine only makes a wait
+    // longer and a test that passes never reaches it.
+    static constexpr int kDeadline = 20000;
+    // The points of the host's window, outside the editor's, where the pointer goes to read the server's
+    // clock (two, since the pointer must move to be stamped).
+    static constexpr int kOutsideX = 985, kOutsideY = 480, kOffX = 990, kOffY = 490;
 
     void SetUp() override {
         if (!xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
@@ -103,8 +117,8 @@ class Vst3EditorWindow : public testing::Test {
         ASSERT_EQ(height_, 374u);
         driveFrameFromLoop();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(runUntil([&] { return editorWindow() != 0; }, 3000));
-        run(300); // the first frame and the values delivered at opening
+        ASSERT_TRUE(runUntil([&] { return editorWindow() != 0; }, kDeadline));
+        ASSERT_TRUE(runTicks(20)); // the first frame and the values delivered at opening
     }
     // The host removes the view and drops it; the loop stops watching what the view registered.
     void closeEditor() {
@@ -119,7 +133,7 @@ class Vst3EditorWindow : public testing::Test {
             loop_.unwatchFd(fd);
         loop_.stopTimer();
         ASSERT_TRUE(frame_.handlers.empty() && frame_.timers.empty());
-        ASSERT_TRUE(runUntil([&] { return editorWindow() == 0; }, 3000));
+        ASSERT_TRUE(runUntil([&] { return editorWindow() == 0; }, kDeadline));
     }
     void TearDown() override {
         if (view_ != nullptr) {
@@ -169,6 +183,16 @@ class Vst3EditorWindow : public testing::Test {
     void run(int milliseconds) {
         runUntil([] { return false; }, milliseconds);
     }
+    // Runs the loop for `count` of the view's timer ticks (its idle calls); false when they did not come
+    // within the deadline.
+    bool runTicks(int count) { return loop_.runTicks(count, kDeadline); }
+    // What the test sent has been taken in: the server has processed it (a round trip on the test's
+    // connection) and the editor has had three ticks to read and handle what it got. Used after the
+    // expected outcome arrived, to catch anything more that came with it.
+    void settle() {
+        XSync(x_, False);
+        EXPECT_TRUE(runTicks(3));
+    }
 
     // The editor's window: the one child of the host's window.
     ::Window editorWindow() {
@@ -180,21 +204,34 @@ class Vst3EditorWindow : public testing::Test {
         return child;
     }
 
-    // Real pointer input at the editor's pixels (the editor's window sits at the host window's origin).
+    // Real pointer input at the editor's pixels (the editor's window sits at the host window's origin),
+    // each step followed by two of the editor's ticks, as a hand's moves come apart. That pause only paces
+    // the input: what a check needs, it waits for.
     void moveTo(int x, int y) {
         XTestFakeMotionEvent(x_, -1, kParentX + x, kParentY + y, 0);
         XFlush(x_);
-        run(40);
+        runTicks(2);
     }
     void button(unsigned int number, bool press) {
         XTestFakeButtonEvent(x_, number, press ? True : False, 0);
         XFlush(x_);
-        run(40);
+        runTicks(2);
     }
     void click(int x, int y) {
         moveTo(x, y);
         button(1, true);
         button(1, false);
+    }
+
+    // The handler's calls once `done` holds for the raw calls (at most the deadline) and the editor has
+    // settled, as handlerCalls() gives them.
+    template <typename Done> std::vector<std::string> awaitCallsUntil(Done done) {
+        runUntil([&] { return done(t.handler.calls); }, kDeadline);
+        settle();
+        return handlerCalls();
+    }
+    std::vector<std::string> awaitCalls(size_t count) {
+        return awaitCallsUntil([count](const std::vector<std::string>& calls) { return calls.size() >= count; });
     }
 
     // The handler's calls since the last look, with the value of each perform.
@@ -246,7 +283,7 @@ class Vst3EditorWindow : public testing::Test {
         const float was = value(echoSwitch);
         click(int(echo.x + echo.w - 33.0f), int(echo.y + 19.0f));
         const std::string switchId = std::to_string(2 + echoSwitch);
-        EXPECT_EQ(handlerCalls(),
+        EXPECT_EQ(awaitCalls(3),
                   (std::vector<std::string>{"begin " + switchId, performSwitch(echoSwitch, 1.0f - was),
                                             "end " + switchId}));
     }
@@ -272,14 +309,65 @@ class Vst3EditorWindow : public testing::Test {
                                [&](uint32_t x, uint32_t y) { return expected.pixel(x, y); });
     }
 
-    // A stand-in zenity on PATH that answers `answer` (a new line after it, as zenity does).
+    // A stand-in dialog program's process id, once it has written it (at most the deadline); 0 if not.
+    pid_t dialogPid() {
+        pid_t pid = 0;
+        runUntil(
+            [&] {
+                std::ifstream(dir_ + "/pid") >> pid;
+                return pid > 0;
+            },
+            kDeadline);
+        return pid;
+    }
+    // Runs the loop until the editor has reaped the dialog program `pid` (it then hands on the answer at
+    // once) and settled; false when that did not happen within the deadline.
+    bool awaitDialogReaped(pid_t pid) {
+        const bool reaped = runUntil([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, kDeadline);
+        settle();
+        return reaped;
+    }
+
+    // The server's time of a pointer move to a point of the host's window outside the editor's (one of
+    // two in turn, so that the pointer always moves).
+    uint32_t stampOutside() {
+        if (stamps_ == nullptr) stamps_ = std::make_unique<PointerStamps>(x_, parent_, kParentX, kParentY);
+        const bool first = (stamped_++ % 2) == 0;
+        uint32_t time = 0;
+        EXPECT_TRUE(stamps_->motionTo(first ? kOutsideX : kOffX, first ? kOutsideY : kOffY, time));
+        return time;
+    }
+    // Runs the loop until the server's clock is `milliseconds` past `since`; its time then.
+    uint32_t runOnServerClock(uint32_t since, uint32_t milliseconds) {
+        for (;;) {
+            const uint32_t now = stampOutside();
+            if (now - since >= milliseconds) return now;
+            run(int(milliseconds - (now - since)));
+        }
+    }
+    // Two clicks at (x, y) of the editor, the second press held back by the server for `apart` ms; the
+    // server's times just before the first press and just after the last release, which both presses were
+    // stamped between (so at least `apart` ms apart, and at most the difference of the two).
+    std::pair<uint32_t, uint32_t> doubleClick(int x, int y, unsigned long apart) {
+        const uint32_t before = stampOutside();
+        XTestFakeMotionEvent(x_, -1, kParentX + x, kParentY + y, 0);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(x_, 1, True, i == 0 ? 0 : apart);
+            XTestFakeButtonEvent(x_, 1, False, 0);
+        }
+        XFlush(x_);
+        return {before, stampOutside()};
+    }
+
+    // A stand-in zenity on PATH that answers `answer` (a new line after it, as zenity does), having written
+    // its process id to the file "pid".
     void installZenity(const std::string& answer) {
         char folder[] = "/tmp/tembrio-okno-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         dir_ = folder;
         std::ofstream(dir_ + "/answer") << answer << "\n";
         const std::string file = dir_ + "/zenity";
-        std::ofstream(file) << "#!/bin/sh\n/bin/cat '" << dir_ << "/answer'\n";
+        std::ofstream(file) << "#!/bin/sh\necho $$ > '" << dir_ << "/pid'\n/bin/cat '" << dir_ << "/answer'\n";
         chmod(file.c_str(), 0755);
         setenv("PATH", dir_.c_str(), 1);
     }
@@ -292,6 +380,8 @@ class Vst3EditorWindow : public testing::Test {
     std::map<v3::ParamID, double> edits_; // the last value per parameter, for the next block
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XEmbedWatcher> embedder_; // the host's watch on its window, from before attached
+    std::unique_ptr<PointerStamps> stamps_;   // made when a test first reads the server's clock
+    unsigned int stamped_ = 0;
     std::pair<bool, std::string> savedDisplay_, savedPath_, savedScale_;
     Display* x_ = nullptr;
     ::Window parent_ = 0;
@@ -313,7 +403,9 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     for (int dy = 5; dy <= 20; dy += 5)
         moveTo(knobX, knobY - dy);
     button(1, false);
-    std::vector<std::string> calls = handlerCalls();
+    const std::string id = std::to_string(2 + knob);
+    std::vector<std::string> calls =
+        awaitCallsUntil([&](const std::vector<std::string>& c) { return !c.empty() && c.back() == "end " + id; });
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls.front(), "begin " + std::to_string(2 + knob));
     EXPECT_EQ(calls.back(), "end " + std::to_string(2 + knob));
@@ -322,14 +414,32 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
         EXPECT_EQ(calls[i].rfind("perform " + std::to_string(2 + knob) + " ", 0), 0u) << calls[i];
     EXPECT_FLOAT_EQ(value(knob), start + 12.0f);
 
-    // A double click on it (well after the drag's press) resets it: the first click is an empty drag.
-    run(400);
-    click(knobX, knobY);
-    click(knobX, knobY);
-    const std::string id = std::to_string(2 + knob);
-    EXPECT_EQ(handlerCalls(),
-              (std::vector<std::string>{"begin " + id, "end " + id, "begin " + id,
-                                        perform(knob, opisyParametrow[knob].domyslna), "end " + id}));
+    // A double click on it resets it; its first click, 400 ms after the drag's press, is an empty drag. The
+    // editor takes two presses on a knob as a double click when the server stamped them at most 349 ms
+    // apart; here they go 200 ms apart, and the gesture is sent again while the loaded machine let the
+    // server stamp it over more than 349 ms, in which the editor may have seen two clicks.
+    const std::vector<std::string> reset{"begin " + id, "end " + id, "begin " + id,
+                                         perform(knob, opisyParametrow[knob].domyslna), "end " + id},
+        twoClicks{"begin " + id, "end " + id, "begin " + id, "end " + id};
+    uint32_t lastPress = stampOutside(); // after the drag's press
+    bool judged = false;
+    for (int attempt = 0; attempt < 10 && !judged; ++attempt) {
+        SCOPED_TRACE(attempt);
+        runOnServerClock(lastPress, 400);
+        const auto [before, after] = doubleClick(knobX, knobY, 200);
+        lastPress = after;
+        calls = awaitCallsUntil([&](const std::vector<std::string>& c) {
+            return c.size() >= 4 && c.back() == "end " + id;
+        });
+        if (after - before <= 349u) {
+            EXPECT_EQ(calls, reset) << "presses stamped within " << after - before << " ms";
+            judged = true;
+        } else {
+            EXPECT_TRUE(calls == reset || calls == twoClicks) << testing::PrintToString(calls);
+        }
+    }
+    EXPECT_TRUE(judged) << "ten gestures, none stamped within 349 ms";
+    EXPECT_FLOAT_EQ(value(knob), opisyParametrow[knob].domyslna);
 
     // The wheel on the echo's time: 2 per notch up.
     const OpisPanelu& echo = panele[5];
@@ -339,19 +449,19 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     button(4, true);
     button(4, false);
     const std::string echoId = std::to_string(2 + echoTime);
-    EXPECT_EQ(handlerCalls(), (std::vector<std::string>{
+    EXPECT_EQ(awaitCalls(3), (std::vector<std::string>{
                                   "begin " + echoId, perform(echoTime, echoStart + 2.0f), "end " + echoId}));
 
     // The echo's switch (top right of its panel) turns it on.
     toggleEchoSwitch();
     processEdits();
-    run(100);
+    settle();
     EXPECT_EQ(differingFromRender(), 0) << "after the knobs and the switch";
 
-    // The style list opens under the selector; its third row applies that style.
+    // The style list opens under the selector (with no edit: the calls below are the style's alone); its
+    // third row applies that style.
     toProcessor_.received.clear();
     click(433, 35);
-    EXPECT_TRUE(handlerCalls().empty());
     const int chosen = 2;
     std::vector<std::string> expected;
     std::vector<float> before(liczbaParametrow);
@@ -366,9 +476,12 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
                          opisyParametrow[i].czyPrzelacznik ? performSwitch(i, v) : perform(i, v),
                          "end " + edited});
     }
+    ASSERT_FALSE(expected.empty());
     click(433, 56 + 28 * chosen + 14);
-    EXPECT_EQ(handlerCalls(), expected);
+    EXPECT_EQ(awaitCalls(expected.size()), expected);
     processEdits();
+    ASSERT_TRUE(runUntil([&] { return !toProcessor_.received.empty(); }, kDeadline));
+    settle();
     ASSERT_EQ(toProcessor_.received.size(), 1u);
     EXPECT_EQ(stateText(toProcessor_.received[0]), std::string("poglos_zrodlo=") + style[chosen].zrodlo);
 
@@ -380,8 +493,8 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     moveTo(817, 343);
     button(1, true);
     button(1, false);
-    ASSERT_TRUE(runUntil([&] { return toProcessor_.received.size() >= 2; }, 5000));
-    run(100);
+    ASSERT_TRUE(runUntil([&] { return toProcessor_.received.size() >= 2; }, kDeadline));
+    settle();
     ASSERT_EQ(toProcessor_.received.size(), 2u);
     EXPECT_EQ(stateText(toProcessor_.received[0]), "poglos_wav=" + path);
     EXPECT_EQ(stateText(toProcessor_.received[1]), "poglos_zrodlo=plik");
@@ -391,7 +504,7 @@ TEST_F(Vst3EditorWindow, PointerGesturesReachTheHostAndTheProcessorAndTheWindowS
     EXPECT_TRUE(handlerCalls().empty());
 
     moveTo(990, 490); // off the editor
-    run(100);
+    settle();
     EXPECT_EQ(differingFromRender(), 0) << "after the style and the file";
 }
 
@@ -406,7 +519,7 @@ TEST_F(Vst3EditorWindow, AStyleChosenFromTheHostsPresetsShowsInTheEditor) {
     };
     const int ballada = 4, schola = 6;
     ASSERT_EQ(t.controller->setParamNormalized(27, ballada / 6.0), v3::kResultOk);
-    run(200);
+    ASSERT_TRUE(runTicks(12));
     EXPECT_EQ(differingFrom(withStyle(ballada)), 0) << "the open editor";
     EXPECT_EQ(processorPart(t).stateMap().at("poglos_zrodlo"), "hall");
     handlerCalls();
@@ -426,7 +539,7 @@ TEST_F(Vst3EditorWindow, AStyleChosenFromTheHostsPresetsShowsInTheEditor) {
 // _XEMBED_INFO (version 0, "mapped") when the host sees it created, while attached has not returned yet;
 // the embedder's messages leave the editor as it was, and it still takes input.
 TEST_F(Vst3EditorWindow, TheViewsWindowIsReadyForAnXEmbedHost) {
-    ASSERT_TRUE(embedder_->wait(3000));
+    ASSERT_TRUE(embedder_->wait(kDeadline));
     EXPECT_EQ(embedder_->child, editorWindow());
     EXPECT_TRUE(embedder_->hadInfo);
     EXPECT_EQ(embedder_->version, 0);
@@ -436,7 +549,7 @@ TEST_F(Vst3EditorWindow, TheViewsWindowIsReadyForAnXEmbedHost) {
           XEmbedWatcher::kFocusOut, XEmbedWatcher::kWindowDeactivate})
         XEmbedWatcher::send(x_, editorWindow(), message, 0,
                             message == XEmbedWatcher::kEmbeddedNotify ? long(parent_) : 0);
-    run(100);
+    settle();
     EXPECT_EQ(differingFromRender(), 0);
 
     handlerCalls();
@@ -453,7 +566,11 @@ TEST_F(Vst3EditorWindow, AChosenPathTheSavedStateCannotHoldIsRefused) {
     moveTo(817, 343);
     button(1, true);
     button(1, false);
-    run(1000);
+    const pid_t dialog = dialogPid();
+    EXPECT_GT(dialog, 0) << "the dialog program did not start";
+    if (dialog > 0) {
+        EXPECT_TRUE(awaitDialogReaped(dialog));
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[dpf] state \"poglos_wav\": a value with a 0x00 or 0xFF byte"), std::string::npos)
         << err;
@@ -462,7 +579,7 @@ TEST_F(Vst3EditorWindow, AChosenPathTheSavedStateCannotHoldIsRefused) {
     EXPECT_EQ(processorPart(t).stateMap().at("poglos_wav"), "");
     EXPECT_EQ(processorPart(t).stateMap().at("poglos_zrodlo"), "");
     moveTo(990, 490); // off the editor
-    run(100);
+    settle();
     EXPECT_EQ(differingFromRender(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 // After gtest and the program's headers: Xlib defines plain names such as None and Bool.
+#include "PointerStamps.hpp"
 #include "TestXvfb.hpp"
 #include "WindowPixels.hpp"
 #include "XEmbedWatcher.hpp"
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using DISTRHO::PlatformWindow;
 
@@ -35,6 +37,9 @@ namespace {
 class X11WindowTest : public ::testing::TestWithParam<bool> {
   protected:
     static constexpr int kParentX = 50, kParentY = 40;
+    // How long a wait for the window or the server may take before the test gives up: generous, since a
+    // loaded machine only makes a wait longer and a test that passes never reaches it.
+    static constexpr int kDeadline = 20000;
 
     void SetUp() override {
         if (!xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
@@ -64,7 +69,7 @@ class X11WindowTest : public ::testing::TestWithParam<bool> {
         content_ = content.get();
         window_ = PlatformWindow::create(parent_, std::move(content), &loop_, [this] { ++ticks_; });
         ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(loop_.runUntil([&] { return content_->draws > 0; }, 3000));
+        ASSERT_TRUE(loop_.runUntil([&] { return content_->draws > 0; }, kDeadline));
         loop_.runFor(50);
     }
 
@@ -83,7 +88,7 @@ class X11WindowTest : public ::testing::TestWithParam<bool> {
     }
     // Runs the loop until `count` events arrived (and a little longer, to catch extra ones).
     void waitForEvents(size_t count) {
-        EXPECT_TRUE(loop_.runUntil([&] { return content_->events.size() >= count; }, 3000));
+        EXPECT_TRUE(loop_.runUntil([&] { return content_->events.size() >= count; }, kDeadline));
         loop_.runFor(60);
     }
 
@@ -95,6 +100,25 @@ class X11WindowTest : public ::testing::TestWithParam<bool> {
             TestContent::pattern(x, y, seed, expected);
             return expected;
         });
+    }
+    // The same once the window has had time to show it: runs the loop until none differ, at most kDeadline.
+    // The window's frame may reach the server after the test's request to read it (a plain image is sent
+    // without waiting), so a read straight after a draw could see the frame before.
+    int differingPixelsOnceShown(uint8_t seed) {
+        int differing = -1;
+        loop_.runUntil([&] { return (differing = differingPixels(seed)) == 0; }, kDeadline);
+        return differing;
+    }
+    // Runs the loop until the window's size is `w` × `h`, at most kDeadline; the size at the end.
+    std::pair<unsigned int, unsigned int> sizeOnceShown(unsigned int w, unsigned int h) {
+        std::pair<unsigned int, unsigned int> size;
+        loop_.runUntil(
+            [&] {
+                geometry(size.first, size.second);
+                return size == std::make_pair(w, h);
+            },
+            kDeadline);
+        return size;
     }
 
     void geometry(unsigned int& w, unsigned int& h) {
@@ -114,18 +138,20 @@ class X11WindowTest : public ::testing::TestWithParam<bool> {
     int ticks_ = 0;
 };
 
+// The window's tick is the host loop's 16 ms timer, one editor tick for each of the loop's: counted against
+// the loop, not the wall clock, which a loaded machine runs late.
 TEST_P(X11WindowTest, ShowsTheDrawnBufferAndTicksEvery16Ms) {
     open(320, 200);
     unsigned int w = 0, h = 0;
     geometry(w, h);
     EXPECT_EQ(w, 320u);
     EXPECT_EQ(h, 200u);
-    EXPECT_EQ(differingPixels(0), 0);
+    EXPECT_EQ(differingPixelsOnceShown(0), 0);
 
-    const int ticksBefore = ticks_;
-    loop_.runFor(320);
-    EXPECT_GE(ticks_ - ticksBefore, 12);
-    EXPECT_LE(ticks_ - ticksBefore, 22);
+    EXPECT_EQ(loop_.timerMilliseconds(), 16);
+    const int ticksBefore = ticks_, loopTicksBefore = loop_.ticks;
+    ASSERT_TRUE(loop_.runTicks(20, kDeadline));
+    EXPECT_EQ(ticks_ - ticksBefore, loop_.ticks - loopTicksBefore);
 }
 
 // A host that embeds by XEmbed reads _XEMBED_INFO in its handler of the window's creation, on a thread of
@@ -134,7 +160,7 @@ TEST_P(X11WindowTest, ShowsTheDrawnBufferAndTicksEvery16Ms) {
 TEST_P(X11WindowTest, CarriesXEmbedInfoFromItsCreationAndTakesTheEmbeddersMessages) {
     XEmbedWatcher embedder(parent_);
     open(320, 200);
-    ASSERT_TRUE(embedder.wait(3000));
+    ASSERT_TRUE(embedder.wait(kDeadline));
     const ::Window child = ::Window(window_->getNativeHandle());
     EXPECT_EQ(embedder.child, child);
     EXPECT_TRUE(embedder.hadInfo);
@@ -169,7 +195,7 @@ TEST_P(X11WindowTest, CarriesXEmbedInfoFromItsCreationAndTakesTheEmbeddersMessag
     XWindowAttributes attributes{};
     ASSERT_NE(XGetWindowAttributes(x_, child, &attributes), 0);
     EXPECT_EQ(attributes.map_state, IsViewable);
-    EXPECT_EQ(differingPixels(0), 0);
+    EXPECT_EQ(differingPixelsOnceShown(0), 0);
     moveTo(10, 20);
     button(1, true);
     button(1, false);
@@ -189,7 +215,8 @@ TEST_P(X11WindowTest, RepaintsCoalesceIntoOneFrameOnTheNextTick) {
     window_->repaint();
     loop_.runFor(100);
     EXPECT_EQ(content_->draws, draws + 1);
-    EXPECT_EQ(differingPixels(77), 0);
+    EXPECT_EQ(differingPixelsOnceShown(77), 0);
+    EXPECT_EQ(content_->draws, draws + 1);
 }
 
 TEST_P(X11WindowTest, PressDragAndReleaseInWindowPixels) {
@@ -226,28 +253,49 @@ TEST_P(X11WindowTest, PressDragAndReleaseInWindowPixels) {
     }
 }
 
+// Two presses sent 40 ms apart come with the server's stamps, close enough for the editor's double click
+// (349 ms), and other buttons pass as they are. Every stamp lies within the server's time read on the test's
+// own connection just before and after the gesture; a gesture the loaded machine let the server stamp more
+// than 349 ms apart is sent again.
 TEST_P(X11WindowTest, DoubleClickAndOtherButtons) {
     open(320, 200);
-    moveTo(200, 100);
-    for (unsigned int b : {1u, 1u, 3u, 2u}) {
-        button(b, true, 30);
-        button(b, false, 10);
+    PointerStamps stamps(x_, parent_, kParentX, kParentY);
+    bool quick = false;
+    for (int attempt = 0; attempt < 10 && !quick; ++attempt) {
+        SCOPED_TRACE(attempt);
+        content_->events.clear();
+        uint32_t before = 0, after = 0;
+        ASSERT_TRUE(stamps.motionTo(985, 480, before)); // outside the editor's window
+        moveTo(200, 100);
+        for (unsigned int b : {1u, 1u, 3u, 2u}) {
+            button(b, true, 30);
+            button(b, false, 10);
+        }
+        ASSERT_TRUE(stamps.motionTo(990, 490, after));
+        waitForEvents(9);
+        const auto& ev = content_->events;
+        ASSERT_EQ(ev.size(), 9u);
+        const uint32_t buttons[] = {1, 1, 1, 1, 3, 3, 2, 2};
+        for (size_t i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ev[i + 1].kind, RecordedEvent::Mouse);
+            EXPECT_EQ(ev[i + 1].button, buttons[i]);
+            EXPECT_EQ(ev[i + 1].press, i % 2 == 0);
+            EXPECT_EQ(ev[i + 1].x, 200);
+            EXPECT_EQ(ev[i + 1].y, 100);
+        }
+        for (size_t i = 0; i < ev.size(); ++i) {
+            EXPECT_TRUE(PointerStamps::between(ev[i].time, before, after))
+                << i << ": " << ev[i].time << " not in " << before << "…" << after;
+            if (i > 0) {
+                EXPECT_TRUE(PointerStamps::between(ev[i].time, ev[i - 1].time, after)) << i;
+            }
+        }
+        const uint32_t betweenPresses = ev[3].time - ev[1].time;
+        EXPECT_GE(betweenPresses, 35u); // the server held the second press back 30 + 10 ms
+        quick = betweenPresses < 349u;  // a double click for the editor
     }
-    waitForEvents(9);
-    const auto& ev = content_->events;
-    ASSERT_EQ(ev.size(), 9u);
-    const uint32_t buttons[] = {1, 1, 1, 1, 3, 3, 2, 2};
-    for (size_t i = 0; i < 8; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(ev[i + 1].kind, RecordedEvent::Mouse);
-        EXPECT_EQ(ev[i + 1].button, buttons[i]);
-        EXPECT_EQ(ev[i + 1].press, i % 2 == 0);
-        EXPECT_EQ(ev[i + 1].x, 200);
-        EXPECT_EQ(ev[i + 1].y, 100);
-    }
-    const uint32_t betweenPresses = ev[3].time - ev[1].time;
-    EXPECT_GE(betweenPresses, 35u);
-    EXPECT_LT(betweenPresses, 349u); // a double click for the editor
+    EXPECT_TRUE(quick) << "ten gestures, none with its presses stamped within 349 ms";
 }
 
 TEST_P(X11WindowTest, WheelButtonsScroll) {
@@ -308,12 +356,8 @@ TEST_P(X11WindowTest, SizeFollowsTheEditorAndAbsurdSizesAreClamped) {
     content_->height = 120;
     content_->seed = 9;
     window_->setSize(200, 120);
-    loop_.runFor(100);
-    unsigned int w = 0, h = 0;
-    geometry(w, h);
-    EXPECT_EQ(w, 200u);
-    EXPECT_EQ(h, 120u);
-    EXPECT_EQ(differingPixels(9), 0);
+    EXPECT_EQ(sizeOnceShown(200, 120), std::make_pair(200u, 120u));
+    EXPECT_EQ(differingPixelsOnceShown(9), 0);
 
     struct Case {
         uint32_t w, h, expectedW, expectedH;
@@ -321,10 +365,7 @@ TEST_P(X11WindowTest, SizeFollowsTheEditorAndAbsurdSizesAreClamped) {
     for (const Case& c : {Case{0, 0, 1, 1}, Case{100000, 5, PlatformWindow::kMaxSide, 5},
                           Case{5, UINT32_MAX, 5, PlatformWindow::kMaxSide}}) {
         window_->setSize(c.w, c.h);
-        loop_.runFor(50);
-        geometry(w, h);
-        EXPECT_EQ(w, c.expectedW);
-        EXPECT_EQ(h, c.expectedH);
+        EXPECT_EQ(sizeOnceShown(c.expectedW, c.expectedH), std::make_pair(c.expectedW, c.expectedH));
     }
 }
 
@@ -401,7 +442,6 @@ TEST_P(X11WindowTest, TheEditorShowsAtItsSizeAsItDrawsItself) {
     DISTRHO::UIExporter ui(services, 1.0, 48000.0);
     window_ = PlatformWindow::create(parent_, ui, &loop_, nullptr);
     ASSERT_NE(window_, nullptr);
-    loop_.runFor(150);
 
     unsigned int w = 0, h = 0;
     geometry(w, h);
@@ -410,20 +450,28 @@ TEST_P(X11WindowTest, TheEditorShowsAtItsSizeAsItDrawsItself) {
     DGL::PixelBuffer expected;
     ui.draw(expected);
     ASSERT_EQ(expected.width, ui.getWidth());
-    const int differing =
-        ::differingPixels(x_, ::Window(window_->getNativeHandle()), ui.getWidth(), ui.getHeight(),
-                          [&](uint32_t x, uint32_t y) { return expected.pixel(x, y); });
+    int differing = -1;
+    loop_.runUntil(
+        [&] {
+            differing =
+                ::differingPixels(x_, ::Window(window_->getNativeHandle()), ui.getWidth(), ui.getHeight(),
+                                  [&](uint32_t x, uint32_t y) { return expected.pixel(x, y); });
+            return differing == 0;
+        },
+        kDeadline);
     ASSERT_NE(differing, -1); // the window could be read
     EXPECT_EQ(differing, 0);
 }
 
 TEST_P(X11WindowTest, TheFileRequestRunsInTheHostsLoop) {
-    // A stand-in dialog program whose answer comes while a child of its own still holds the pipe open: the
-    // window's tick finishes the request once the program has exited.
+    // A stand-in dialog program whose answer comes while a child of its own holds the pipe open for longer
+    // than the test waits: the window's tick finishes the request once the program has exited.
     char folder[] = "/tmp/tembrio-okno-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string program = std::string(folder) + "/zenity";
-    std::ofstream(program) << "#!/bin/sh\n/bin/sleep 3 &\necho '/tmp/wybór.wav'\n";
+    const std::string holder = std::string(folder) + "/holder";
+    std::ofstream(program) << "#!/bin/sh\n/bin/sleep 600 &\necho $! > '" << holder
+                           << "'\necho '/tmp/wybór.wav'\n";
     chmod(program.c_str(), 0755);
     const std::string savedPath = std::getenv("PATH");
     setenv("PATH", folder, 1);
@@ -432,8 +480,12 @@ TEST_P(X11WindowTest, TheFileRequestRunsInTheHostsLoop) {
     std::string chosen;
     EXPECT_TRUE(window_->requestFile("Tembrio: poglos_wav", "",
                                      [&](const char* path) { chosen = path != nullptr ? path : "(null)"; }));
-    EXPECT_TRUE(loop_.runUntil([&] { return !chosen.empty(); }, 2000));
+    EXPECT_TRUE(loop_.runUntil([&] { return !chosen.empty(); }, kDeadline));
     EXPECT_EQ(chosen, "/tmp/wybór.wav");
+    pid_t holderPid = 0;
+    std::ifstream(holder) >> holderPid;
+    EXPECT_GT(holderPid, 0);
+    if (holderPid > 0) kill(holderPid, SIGTERM);
 
     setenv("PATH", savedPath.c_str(), 1);
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());

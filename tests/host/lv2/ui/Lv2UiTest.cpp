@@ -3,7 +3,8 @@
 // interface, every port write recorded. The window's pixels are read back from the server and compared
 // with the headless render; clicks are sent through the X test extension. Run under xvfb-run (DISPLAY set);
 // skipped without a display. The server must not reset when the last client leaves (-noreset), since each
-// test closes every connection.
+// test closes every connection. No check counts on the wall clock: a test waits for what it expects under a
+// generous deadline, and counts the UI's idle time in its ticks.
 #include "OpisParametru.hpp"
 #include "tools/RenderOkna.hpp"
 
@@ -42,6 +43,9 @@ namespace {
 const char* const kUri = "https://zorvela.example/tembrio";
 constexpr uint32_t kWidth = 880, kHeight = 374; // the editor at scale 1
 constexpr uint32_t kFirstParameterPort = 4, kEventsIn = 29, kEventsOut = 30;
+// How long a wait may take before the test gives up: generous, since a loaded machine only makes a wait
+// longer and a test that passes never reaches it.
+constexpr int kDeadline = 20000;
 
 uint32_t portOf(const char* symbol) {
     for (uint32_t i = 0; i < liczbaParametrow; ++i)
@@ -172,6 +176,31 @@ class UiHost {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    // Idle calls every 5 ms until `done` holds, at most `milliseconds`; whether it held.
+    template <typename Done> bool idleUntil(Done done, int milliseconds = kDeadline) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            EXPECT_EQ(idle_->idle(handle_), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // `count` of the UI's ticks: idle calls more than the UI's 16 ms tick apart, so that each one runs the
+    // tick, however late the machine runs them.
+    void idleTicks(int count) {
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+            EXPECT_EQ(idle_->idle(handle_), 0);
+        }
+    }
+    // What the test sent has been taken in: the server has processed it (a round trip on the host's
+    // connection) and the UI has had three ticks to read and handle what it got. Used after the expected
+    // outcome arrived, to catch anything more that came with it.
+    void settle() {
+        XSync(display_, False);
+        idleTicks(3);
+    }
 
     void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
         descriptor_->port_event(handle_, port, size, format, buffer);
@@ -212,7 +241,7 @@ class UiHost {
                                  [&](uint32_t x, uint32_t y) { return expected.pixel(x, y); });
     }
     // Idles until the window matches `expected`, at most `milliseconds`; the differing pixels at the end.
-    int idleUntilShown(const DGL::PixelBuffer& expected, int milliseconds = 3000) {
+    int idleUntilShown(const DGL::PixelBuffer& expected, int milliseconds = kDeadline) {
         int differing = -1;
         for (int waited = 0; waited <= milliseconds; waited += 50) {
             idleFor(50);
@@ -337,7 +366,7 @@ TEST_F(Lv2Ui, OpensInsideTheParentAsksForTheStatesAndShowsTheRender) {
 TEST_F(Lv2Ui, TheWindowIsReadyForAnXEmbedHost) {
     UiHost host;
     ASSERT_TRUE(host.ready());
-    ASSERT_TRUE(host.embedder->wait(3000));
+    ASSERT_TRUE(host.embedder->wait(kDeadline));
     EXPECT_EQ(host.embedder->child, host.widget());
     EXPECT_TRUE(host.embedder->hadInfo);
     EXPECT_EQ(host.embedder->version, 0);
@@ -412,13 +441,14 @@ TEST_F(Lv2Ui, ClicksBecomePortWritesAndPatchSets) {
 
     UiHost host;
     ASSERT_TRUE(host.ready());
-    host.idleFor(200);
+    ASSERT_EQ(host.idleUntilShown(render()), 0); // shown, so a click reaches it
     const uint32_t suchy = portOf("suchy");
     const LV2_URID transfer = host.map(LV2_ATOM__eventTransfer);
 
     host.writes.clear();
     host.click(572, 35); // "Suchy"
-    host.idleFor(300);
+    EXPECT_TRUE(host.idleUntil([&] { return host.touches.size() >= 2; })); // the release taken
+    host.settle();
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_EQ(host.writes[0].port, suchy);
     EXPECT_EQ(host.writes[0].format, 0u);
@@ -435,11 +465,19 @@ TEST_F(Lv2Ui, ClicksBecomePortWritesAndPatchSets) {
         std::string value;
     } cases[] = {{750, 343, "poglos_zrodlo", LV2_ATOM__String, "hall"},
                  {817, 343, "poglos_wav", LV2_ATOM__Path, chosen}};
+    const auto setsKey = [&](const char* key) {
+        for (const UiHost::Write& write : host.writes)
+            if (write.port == kEventsIn && write.format == transfer &&
+                host.patchOf(write).property == std::string(kUri) + "#" + key)
+                return true;
+        return false;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         host.writes.clear();
         host.click(c.x, c.y);
-        host.idleFor(1000);
+        EXPECT_TRUE(host.idleUntil([&] { return setsKey(c.key); }));
+        host.settle();
         bool found = false;
         for (const UiHost::Write& write : host.writes) {
             ASSERT_EQ(write.port, kEventsIn);
@@ -514,7 +552,7 @@ TEST_F(Lv2Ui, WithoutAParentTheEditorShowsItselfInAWindowOfItsOwn) {
             ASSERT_TRUE(host.ready());
             ASSERT_NE(host.showInterface(), nullptr);
             EXPECT_EQ(host.uiWidget(), 0u);
-            host.idleFor(100);
+            host.idleTicks(6);
             EXPECT_TRUE(host.topLevels("Tembrio").empty());
             EXPECT_TRUE(host.writes.empty());
 
@@ -531,13 +569,14 @@ TEST_F(Lv2Ui, WithoutAParentTheEditorShowsItselfInAWindowOfItsOwn) {
 
             host.writes.clear();
             host.click(572, 35); // "Suchy"
-            host.idleFor(300);
+            EXPECT_TRUE(host.idleUntil([&] { return !host.writes.empty(); }));
+            host.settle();
             ASSERT_EQ(host.writes.size(), 1u);
             EXPECT_EQ(host.writes[0].port, portOf("suchy"));
 
             host.close(host.shown);
             int closed = 0;
-            for (int waited = 0; waited < 3000 && closed == 0; waited += 5) {
+            for (int waited = 0; waited < kDeadline && closed == 0; waited += 5) {
                 closed = host.idleOnce();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
