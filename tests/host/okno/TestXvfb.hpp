@@ -25,12 +25,13 @@ class XvfbServer {
             dup2(null, STDERR_FILENO);
             dup2(null, STDOUT_FILENO);
             const std::string fd = std::to_string(fds[1]);
+            // -noreset: a test that closes every connection leaves the server as it was for the next.
             if (withSharedMemory)
                 execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
+                       "tcp", "-noreset", static_cast<char*>(nullptr));
             else
                 execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                       "tcp", "-extension", "MIT-SHM", static_cast<char*>(nullptr));
+                       "tcp", "-noreset", "-extension", "MIT-SHM", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

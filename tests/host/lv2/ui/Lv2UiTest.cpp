@@ -1,9 +1,10 @@
 // The LV2 UI module in a small host of our own on a virtual X display: Tembrio_ui.so loaded with dlopen,
 // given a top-level window as ui:parent (or none, for the editor's own window through ui:showInterface), urid:map, ui:touch, ui:resize and options, driven by its idle
 // interface, every port write recorded. The window's pixels are read back from the server and compared
-// with the headless render; clicks are sent through the X test extension. Run under xvfb-run (DISPLAY set);
-// skipped without a display. The server must not reset when the last client leaves (-noreset), since each
-// test closes every connection. No check counts on the wall clock: a test waits for what it expects under a
+// with the headless render; clicks are sent through the X test extension. Each test program starts an Xvfb
+// server of its own (each test runs as a program of its own under CTest) and is skipped, saying so, where
+// Xvfb is not installed. The server must not reset when the last client leaves (-noreset), since each test
+// closes every connection. No check counts on the wall clock: a test waits for what it expects under a
 // generous deadline, and counts the UI's idle time in its ticks.
 #include "OpisParametru.hpp"
 #include "tools/RenderOkna.hpp"
@@ -21,6 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/host/okno/TestXvfb.hpp"
 #include "tests/host/okno/WindowPixels.hpp"
 #include "tests/host/okno/XEmbedWatcher.hpp"
 
@@ -334,7 +336,11 @@ DGL::PixelBuffer render(const std::vector<std::pair<std::string, float>>& values
 class Lv2Ui : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        if (!xvfbInstalled()) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+        // One server for the program, stopped when it ends.
+        static const XvfbServer server(true);
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", server.display().c_str(), 1);
         unsetenv("DPF_SCALE_FACTOR");
     }
 };
