@@ -7,10 +7,11 @@
 # and the exit status is non-zero when anything failed. Skipped tests (a missing host tool) are not passed.
 #   skrypty/testuj.sh [ETAP...]   only the named stages, in their usual order: release, asan, tsan, fuzz, aarch64
 #
-# Two lanes run side by side: the builds, one stage after another (each with every core), and the tests, one
-# stage after another as soon as its build is done. The tests wait on real hosts (Ardour, wine, Jalv, Xvfb)
-# much of their time, which the next stage's build fills. Each stage's output goes to its own logs (build-logi/),
-# and the stage is shown as a whole when its tests end: build summary, test output, counts and times.
+# The builds and the test runs of the stages are jobs, two of them at a time (each job uses every core): a
+# stage's tests start as soon as its build is done, beside another stage's build or tests. The tests wait on
+# real hosts (Ardour, wine, Jalv, Xvfb) much of their time, and a shard or fuzz target that ends early leaves a
+# core free; the other job fills it. Each job's output goes to its own log (build-logi/), and each stage is
+# shown whole, in the usual order, once its tests are done: build summary, test output, counts and times.
 set -uo pipefail
 
 wszystkie_etapy=(release asan tsan fuzz aarch64)
@@ -21,12 +22,15 @@ skipped=0
 nieudane_etapy=()
 
 # Adds counts to the totals and says them for the stage.
+# A stage's tests run in a job of their own (see the job pool below): there the counts also go, one line each,
+# to the file $plik_liczb, which the command adds up when it shows the stage.
 dolicz() { # ETAP PASSED FAILED SKIPPED
   passed=$((passed + $2))
   failed=$((failed + $3))
   skipped=$((skipped + $4))
   if [ "$3" -gt 0 ]; then nieudane_etapy+=("$1"); fi
   echo "-- $1: $2 passed, $3 failed, $4 skipped"
+  if [ -n "${plik_liczb:-}" ]; then echo "$2 $3 $4 $1" >>"$plik_liczb"; fi
 }
 
 # A stage that could not run its tests at all (a build that failed, a run that died) counts as one failure.
@@ -356,46 +360,110 @@ czy_etap() { # ETAP: whether it was chosen
   return 1
 }
 
-# The build lane (in the background): each chosen stage's build, in order, with every core. Each leaves its
-# log, its time and its exit status in $logi, the status last: the test lane waits for that file. After the
-# release build, the Windows cross build of the wine checks.
-pas_budowy() {
-  local e poczatek
-  for e in "${etapy[@]}"; do
-    poczatek=$SECONDS
-    "buduj_$e" >"$logi/$e-budowa.log" 2>&1
-    local k=$?
-    echo $((SECONDS - poczatek)) >"$logi/$e-budowa.czas"
-    echo "$k" >"$logi/$e-budowa.kod"
-    if [ "$e" = release ]; then
-      poczatek=$SECONDS
-      buduj_windows >"$logi/windows-budowa.log" 2>&1
-      echo "$? $((SECONDS - poczatek))" >"$logi/windows-budowa.kod"
+# ---- the job pool ----
+
+# The jobs, most urgent first: NAME and the jobs it waits for. A stage's tests wait for its build (done,
+# whether or not it succeeded); the ARM stage compares with build/, which the release build makes when that
+# stage runs; the Windows cross build follows the release build. The release tests and the ARM stage, which
+# wait most, start early; the fuzz targets, which keep every core busy for a fixed time, come last.
+lista_zadan() {
+  local e
+  czy_etap release && echo "budowa-release"
+  czy_etap release && echo "testy-release budowa-release"
+  czy_etap release && echo "budowa-windows budowa-release"
+  for e in aarch64 asan tsan fuzz; do
+    czy_etap "$e" || continue
+    if [ "$e" = aarch64 ] && czy_etap release; then
+      echo "budowa-aarch64 budowa-release"
+      echo "testy-aarch64 budowa-aarch64 budowa-release"
+    else
+      echo "budowa-$e"
+      echo "testy-$e budowa-$e"
     fi
   done
 }
 
-# The test lane: waits for the stage's build, runs its tests into the stage's log, then shows the stage whole.
-pas_testow() { # ETAP
-  local e=$1 poczatek kod_budowy czas_budowy czas_testow
-  while [ ! -s "$logi/$e-budowa.kod" ]; do
-    if ! kill -0 "$pid_budowy" 2>/dev/null && [ ! -s "$logi/$e-budowa.kod" ]; then break; fi
+# One job: a build (log, time, exit status), the Windows cross build, or a stage's tests in a subshell of their
+# own (log, counts, time). "$logi/NAME.koniec" says it is done, written last.
+wykonaj_zadanie() { # NAME
+  local nazwa=$1 e=${1#*-} poczatek=$SECONDS k
+  case "$nazwa" in
+  budowa-windows)
+    buduj_windows >"$logi/windows-budowa.log" 2>&1
+    echo "$? $((SECONDS - poczatek))" >"$logi/windows-budowa.kod"
+    ;;
+  budowa-*)
+    "buduj_$e" >"$logi/$e-budowa.log" 2>&1
+    k=$?
+    echo $((SECONDS - poczatek)) >"$logi/$e-budowa.czas"
+    echo "$k" >"$logi/$e-budowa.kod"
+    ;;
+  testy-*)
+    (
+      plik_liczb="$logi/$e.liczby"
+      : >"$plik_liczb"
+      if [ "$(cat "$logi/$e-budowa.kod" 2>/dev/null || echo 1)" -ne 0 ]; then
+        tail -n 60 "$logi/$e-budowa.log" 2>/dev/null
+        niepowodzenie "$e" "budowanie nie powiodło się (log: $logi/$e-budowa.log)"
+      else
+        "testuj_$e"
+      fi
+    ) >"$logi/$e-testy.log" 2>&1
+    echo $((SECONDS - poczatek)) >"$logi/$e-testy.czas"
+    ;;
+  esac
+  touch "$logi/$nazwa.koniec"
+}
+
+# A worker: takes the first job not yet taken whose jobs to wait for are done (taking is a mkdir, which only
+# one worker wins), runs it, and looks again from the top; ends when every job is taken.
+pracownik() {
+  local linia nazwa zaleznosci z gotowe zostalo
+  while :; do
+    zostalo=0
+    while read -r nazwa zaleznosci; do
+      [ -d "$logi/$nazwa.wziete" ] && continue
+      zostalo=1
+      gotowe=1
+      for z in $zaleznosci; do [ -e "$logi/$z.koniec" ] || gotowe=0; done
+      [ "$gotowe" -eq 1 ] || continue
+      mkdir "$logi/$nazwa.wziete" 2>/dev/null || continue
+      wykonaj_zadanie "$nazwa"
+      continue 2
+    done < <(lista_zadan)
+    [ "$zostalo" -eq 0 ] && return
     sleep 1
   done
-  kod_budowy=$(cat "$logi/$e-budowa.kod" 2>/dev/null || echo 1)
-  czas_budowy=$(cat "$logi/$e-budowa.czas" 2>/dev/null || echo "?")
+}
+
+pracownicy_zyja() {
+  local p
+  for p in "${pidy_pracownikow[@]}"; do kill -0 "$p" 2>/dev/null && return 0; done
+  return 1
+}
+
+# Shows a stage whole once its tests are done, and adds its counts.
+pokaz_etap() { # ETAP
+  local e=$1 p f s nazwa
+  while [ ! -e "$logi/testy-$e.koniec" ]; do
+    if ! pracownicy_zyja && [ ! -e "$logi/testy-$e.koniec" ]; then
+      niepowodzenie "$e" "testy etapu nie zostały uruchomione"
+      return
+    fi
+    sleep 1
+  done
   echo "== $(opis_etapu "$e") =="
-  if [ "$kod_budowy" -ne 0 ]; then
-    tail -n 60 "$logi/$e-budowa.log"
-    niepowodzenie "$e" "budowanie nie powiodło się (log: $logi/$e-budowa.log)"
-    return
+  if [ "$(cat "$logi/$e-budowa.kod" 2>/dev/null || echo 1)" -eq 0 ]; then
+    echo "-- $e: zbudowane w $(cat "$logi/$e-budowa.czas") s, ostrzeżeń kompilatora: $(grep -c 'warning:' "$logi/$e-budowa.log") (log: $logi/$e-budowa.log)"
   fi
-  echo "-- $e: zbudowane w $czas_budowy s, ostrzeżeń kompilatora: $(grep -c 'warning:' "$logi/$e-budowa.log") (log: $logi/$e-budowa.log)"
-  poczatek=$SECONDS
-  { "testuj_$e"; } >"$logi/$e-testy.log" 2>&1
-  czas_testow=$((SECONDS - poczatek))
   cat "$logi/$e-testy.log"
-  echo "-- $e: testy w $czas_testow s"
+  echo "-- $e: testy w $(cat "$logi/$e-testy.czas") s"
+  while read -r p f s nazwa; do
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
+    if [ "$f" -gt 0 ]; then nieudane_etapy+=("$nazwa"); fi
+  done <"$logi/$e.liczby"
 }
 
 opis_etapu() { # ETAP
@@ -428,7 +496,7 @@ main() {
     echo "  aarch64  budowa dla 64-bitowego ARM pod qemu-user i przenośna budowa x86-64: te same bity"
     echo "           co build/, testy jednostkowe pod emulacją, archiwa dla Linuksa (build-aarch64/,"
     echo "           build-przenosne/)"
-    echo "Budowanie kolejnego etapu biegnie obok testów poprzedniego; logi etapów są w build-logi/."
+    echo "Budowy i testy etapów biegną po dwie naraz; logi etapów są w build-logi/."
     return 0
   fi
   wybierz_etapy "$@" || return 2
@@ -441,12 +509,15 @@ main() {
 
   rm -rf "$logi"
   mkdir -p "$logi"
-  pas_budowy &
-  pid_budowy=$!
+  pidy_pracownikow=()
+  pracownik &
+  pidy_pracownikow+=($!)
+  pracownik &
+  pidy_pracownikow+=($!)
   for e in "${etapy[@]}"; do
-    pas_testow "$e"
+    pokaz_etap "$e"
   done
-  wait "$pid_budowy"
+  wait "${pidy_pracownikow[@]}"
   if [ -s "$logi/windows-budowa.kod" ]; then
     echo "-- budowa dla Windows (do testów pod wine): kod $(cut -d' ' -f1 "$logi/windows-budowa.kod"), $(cut -d' ' -f2 "$logi/windows-budowa.kod") s"
   fi
