@@ -9,6 +9,7 @@
 #include "TestParameterChanges.hpp"
 #include "TestStream.hpp"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,16 @@ class TestInstance {
 
     CallLog* const callLog;
 };
+
+// A saved chunk's bytes: tokens each closed by NUL, then (when terminated) the bytes 0xFE 0x00.
+inline std::string chunkOf(std::initializer_list<std::string> tokens, bool terminated = true) {
+    std::string bytes;
+    for (const std::string& token : tokens) {
+        bytes += token;
+        bytes += '\0';
+    }
+    if (terminated) bytes += std::string("\xFE\0", 2);
+    return bytes;
+}
 
 } // namespace testhost

@@ -12,6 +12,13 @@
 
 namespace testhost {
 
+// The platform type of the parent window our host offers a view.
+#if defined(_WIN32)
+constexpr const char* kOwnType = "HWND";
+#else
+constexpr const char* kOwnType = "X11EmbedWindowID";
+#endif
+
 class TestPlugFrame final : public v3::IPlugFrame, public v3::IRunLoop {
   public:
     v3::tresult V3_API queryInterface(const v3::TUID iid, void** obj) override {

@@ -28,14 +28,7 @@ using testhost::TestInstance;
 using testhost::TestMessage;
 using testhost::TestStream;
 
-std::string chunkOf(std::initializer_list<std::string> tokens) {
-    std::string bytes;
-    for (const std::string& token : tokens) {
-        bytes += token;
-        bytes += '\0';
-    }
-    return bytes + std::string("\xFE\0", 2);
-}
+using testhost::chunkOf;
 
 // Everything a session needs from the host, made before any allocation may fail (the test instance's host
 // objects allocate nothing when made), so that the failures come from the module's side of each call.

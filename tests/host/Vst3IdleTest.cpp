@@ -47,11 +47,7 @@ double threadCpuMs() {
 #endif
 }
 
-#if defined(_WIN32)
-constexpr const char* kOwnType = "HWND";
-#else
-constexpr const char* kOwnType = "X11EmbedWindowID";
-#endif
+using testhost::kOwnType;
 
 class Vst3IdleTick : public testing::Test {
   protected:

@@ -25,16 +25,7 @@ using testhost::TestInstance;
 using testhost::TestMessage;
 using testhost::TestParameterChanges;
 
-// Tokens each closed by NUL, then (when terminated) the bytes 0xFE 0x00.
-std::string chunkOf(std::initializer_list<std::string> tokens, bool terminated = true) {
-    std::string bytes;
-    for (const std::string& token : tokens) {
-        bytes += token;
-        bytes += '\0';
-    }
-    if (terminated) bytes += std::string("\xFE\0", 2);
-    return bytes;
-}
+using testhost::chunkOf;
 
 template <class Part> float valueOf(Part& part, const char* symbol) {
     for (uint32_t i = 0; i < part.plugin().getParameterCount(); ++i)

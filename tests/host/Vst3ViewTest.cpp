@@ -28,11 +28,7 @@ using testhost::TestInstance;
 using testhost::TestMessage;
 using testhost::TestPlugFrame;
 
-#if defined(_WIN32)
-constexpr const char* kOwnType = "HWND";
-#else
-constexpr const char* kOwnType = "X11EmbedWindowID";
-#endif
+using testhost::kOwnType;
 
 // ---- the window double ----
 

@@ -87,7 +87,7 @@ class Renderer : public ::testing::Test {
     std::string katalog;
 };
 
-bool istnieje(const std::string& p) {
+bool istniejePlik(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
 }
@@ -429,7 +429,7 @@ TEST_F(Renderer, BledneWejsciaKonczaSieKodem1IBezPlikuWyjsciowego) {
         EXPECT_EQ(uruchomZ(p.argumenty, &bledy), 1) << p.fragment;
         EXPECT_NE(bledy.find("tembrio: błąd: "), std::string::npos) << bledy;
         EXPECT_NE(bledy.find(p.fragment), std::string::npos) << bledy;
-        EXPECT_FALSE(istnieje(p.wyjscie)) << p.wyjscie;
+        EXPECT_FALSE(istniejePlik(p.wyjscie)) << p.wyjscie;
     }
     // Nothing but the captured messages is left behind: no temporary file (".tembrio-" and twelve random
     // characters) nor anything else, in the folder or the read-only one.

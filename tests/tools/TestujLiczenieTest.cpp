@@ -13,16 +13,16 @@
 
 namespace {
 
-struct Wynik {
+struct WynikBasha {
     std::string ostatniaLinia;
     int kod = -1;
 };
 
 // Runs `polecenie` in bash after sourcing the script; returns its last line of output and its status.
-Wynik wBashu(const std::string& polecenie) {
+WynikBasha wBashu(const std::string& polecenie) {
     const std::string skrypt = std::string(TEMBRIO_ZRODLA) + "/skrypty/testuj.sh";
     const std::string calosc = "bash -c 'source \"" + skrypt + "\"; " + polecenie + "' 2>&1";
-    Wynik w;
+    WynikBasha w;
     FILE* p = ::popen(calosc.c_str(), "r");
     if (p == nullptr) return w;
     std::string wyjscie;
@@ -95,7 +95,7 @@ TEST(TestujLiczenie, EtapyLiczaZaliczoneNieudaneIPominiete) {
         const std::string log = katalog.zapisz("etap.log", std::vector<uint8_t>(p.log.begin(), p.log.end()));
         const std::string wywolanie =
             std::string(p.funkcja) + " etap \"" + log + "\" " + std::to_string(p.kod);
-        const Wynik w = wBashu(wywolanie + "; echo \"$passed $failed $skipped\"");
+        const WynikBasha w = wBashu(wywolanie + "; echo \"$passed $failed $skipped\"");
         EXPECT_EQ(w.ostatniaLinia, p.zliczenie);
     }
 }
@@ -245,7 +245,7 @@ TEST(TestujLiczenie, GoogleTestLiczonyZRaportuJson) {
         std::remove(raport.c_str());
         if (p.raport != nullptr)
             katalog.zapisz("raport.json", std::vector<uint8_t>(p.raport, p.raport + std::strlen(p.raport)));
-        const Wynik w = wBashu("policz_gtest etap \"" + raport + "\" " + std::to_string(p.kod) +
+        const WynikBasha w = wBashu("policz_gtest etap \"" + raport + "\" " + std::to_string(p.kod) +
                               "; echo \"$passed $failed $skipped\"");
         EXPECT_EQ(w.ostatniaLinia, p.zliczenie);
     }
@@ -264,7 +264,7 @@ TEST(TestujLiczenie, OstatniaLiniaIKodWyjscia) {
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.liczby);
-        const Wynik w = wBashu(std::string("read passed failed skipped <<< \"") + p.liczby + "\"; podsumuj");
+        const WynikBasha w = wBashu(std::string("read passed failed skipped <<< \"") + p.liczby + "\"; podsumuj");
         EXPECT_EQ(w.ostatniaLinia, p.linia);
         EXPECT_EQ(w.kod, p.kod);
     }
@@ -288,7 +288,7 @@ TEST(TestujLiczenie, WyborEtapow) {
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.argumenty);
-        const Wynik w =
+        const WynikBasha w =
             wBashu(std::string("wybierz_etapy ") + p.argumenty + " || exit $?; echo \"${etapy[*]}\"");
         EXPECT_EQ(w.ostatniaLinia, p.etapy);
         EXPECT_EQ(w.kod, p.kod);

@@ -34,7 +34,7 @@ class BezpieczneWyjscie : public ::testing::Test {
 };
 
 // A short render whose output the tests compare.
-const std::vector<std::string> demo = {"--ogon", "0", "--ustaw", "poglos_wl=0", "--demo"};
+const std::vector<std::string> opcjeDemo = {"--ogon", "0", "--ustaw", "poglos_wl=0", "--demo"};
 
 std::vector<std::string> z(std::vector<std::string> a, const std::string& b) {
     a.push_back(b);
@@ -63,15 +63,15 @@ TEST_F(BezpieczneWyjscie, NieZastepujeTegoCoNieJestZwyklymPlikiem) {
         std::string cel;
         std::string komunikat;
     } przypadki[] = {
-        {z(demo, link), link,
+        {z(opcjeDemo, link), link,
          "nie można zapisać pliku \"" + link + "\": to dowiązanie symboliczne do \"" + cel +
              "\"; nie zastępuję dowiązań, podaj ścieżkę pliku, na który wskazuje"},
-        {z(demo, wiszacy), wiszacy, "to dowiązanie symboliczne do \"nie-ma.wav\""},
-        {z(demo, fifo), fifo,
+        {z(opcjeDemo, wiszacy), wiszacy, "to dowiązanie symboliczne do \"nie-ma.wav\""},
+        {z(opcjeDemo, fifo), fifo,
          "nie można zapisać pliku \"" + fifo + "\": to potok FIFO, a nie zwykły plik; nie zastępuję go"},
-        {z(demo, gniazdo), gniazdo, "to gniazdo, a nie zwykły plik; nie zastępuję go"},
-        {z(demo, podkatalog), podkatalog, "nie można zapisać pliku \"" + podkatalog + "\": to jest katalog"},
-        {z(demo, podkatalog + "/"), podkatalog, "to jest katalog"},
+        {z(opcjeDemo, gniazdo), gniazdo, "to gniazdo, a nie zwykły plik; nie zastępuję go"},
+        {z(opcjeDemo, podkatalog), podkatalog, "nie można zapisać pliku \"" + podkatalog + "\": to jest katalog"},
+        {z(opcjeDemo, podkatalog + "/"), podkatalog, "to jest katalog"},
         {{"--okno", link}, link, "to dowiązanie symboliczne do \"" + cel + "\""},
         {{"--okno", fifo}, fifo, "to potok FIFO, a nie zwykły plik"},
     };
@@ -96,7 +96,7 @@ TEST_F(BezpieczneWyjscie, NieZastepujeTegoCoNieJestZwyklymPlikiem) {
 TEST_F(BezpieczneWyjscie, ZastapionyPlikZachowujePrawaIWlasciciela) {
     const bool root = ::geteuid() == 0;
     const std::string wzor = katalog.sciezka("wzor.wav");
-    ASSERT_EQ(uruchomZ(z(demo, wzor)), 0);
+    ASSERT_EQ(uruchomZ(z(opcjeDemo, wzor)), 0);
     const std::string oczekiwane = testy::tresc(wzor);
     for (const mode_t tryb : {mode_t(0640), mode_t(0604), mode_t(0444), mode_t(0751)}) {
         SCOPED_TRACE(tryb);
@@ -106,7 +106,7 @@ TEST_F(BezpieczneWyjscie, ZastapionyPlikZachowujePrawaIWlasciciela) {
             ASSERT_EQ(::chown(wy.c_str(), 4321, 4322), 0); // a user and group of no one here
         }
         std::string bledy;
-        ASSERT_EQ(uruchomZ(z(demo, wy), &bledy), 0) << bledy;
+        ASSERT_EQ(uruchomZ(z(opcjeDemo, wy), &bledy), 0) << bledy;
         struct stat st;
         ASSERT_EQ(::lstat(wy.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -120,7 +120,7 @@ TEST_F(BezpieczneWyjscie, ZastapionyPlikZachowujePrawaIWlasciciela) {
     // A new file gets the mode the user's umask gives, as any program's new file does.
     const mode_t maska = ::umask(027);
     const std::string nowy = katalog.sciezka("nowy.wav");
-    EXPECT_EQ(uruchomZ(z(demo, nowy)), 0);
+    EXPECT_EQ(uruchomZ(z(opcjeDemo, nowy)), 0);
     ::umask(maska);
     struct stat st;
     ASSERT_EQ(::lstat(nowy.c_str(), &st), 0);
@@ -135,7 +135,7 @@ TEST_F(BezpieczneWyjscie, PodlozoneDowiazaniaNicNieZmieniaja) {
     for (const std::string& nazwa : {wy + ".tmp-" + std::to_string(::getpid()), wy + ".tmp", wy + "~"})
         ASSERT_EQ(::symlink(ofiara.c_str(), nazwa.c_str()), 0);
     std::string bledy;
-    ASSERT_EQ(uruchomZ(z(demo, wy), &bledy), 0) << bledy;
+    ASSERT_EQ(uruchomZ(z(opcjeDemo, wy), &bledy), 0) << bledy;
     EXPECT_EQ(testy::tresc(ofiara), "nierusz");
     std::vector<float> l, p;
     double fs;
@@ -170,7 +170,7 @@ TEST_F(BezpieczneWyjscie, NieudanyZapisZostawiaStaryPlik) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const int b = ::open(katalog.sciezka("bledy.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(b, 2);
-        ::_exit(testy::uruchomProgram(z(demo, wy)));
+        ::_exit(testy::uruchomProgram(z(opcjeDemo, wy)));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(dziecko, &status, 0), dziecko);
@@ -185,7 +185,7 @@ TEST_F(BezpieczneWyjscie, NieudanyZapisZostawiaStaryPlik) {
 // "-": the bytes a file gets, to standard output whether it is a file or a pipe.
 TEST_F(BezpieczneWyjscie, MinusToStandardoweWyjscie) {
     for (const std::vector<std::string>& opcje :
-         {z(demo, ""), std::vector<std::string>{"--ogon", "0.3", "--format", "s24", "--demo", ""},
+         {z(opcjeDemo, ""), std::vector<std::string>{"--ogon", "0.3", "--format", "s24", "--demo", ""},
           std::vector<std::string>{"--okno", "", "--styl", "Rock"}}) {
         std::vector<std::string> doPliku = opcje, naWyjscie = opcje;
         const bool okno = opcje[0] == "--okno";
@@ -235,7 +235,7 @@ TEST_F(BezpieczneWyjscie, MinusNaTerminalOdmowiony) {
     std::fflush(stderr);
     const int zapas = ::dup(2);
     ::dup2(b, 2);
-    const int kod = testy::uruchomZDeskryptorem(1, terminal, z(demo, "-"));
+    const int kod = testy::uruchomZDeskryptorem(1, terminal, z(opcjeDemo, "-"));
     ::dup2(zapas, 2);
     ::close(zapas);
     ::close(b);
