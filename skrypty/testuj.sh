@@ -364,14 +364,15 @@ czy_etap() { # ETAP: whether it was chosen
 
 # The jobs, most urgent first: NAME and the jobs it waits for. A stage's tests wait for its build (done,
 # whether or not it succeeded); the ARM stage compares with build/, which the release build makes when that
-# stage runs; the Windows cross build follows the release build. The release tests and the ARM stage, which
-# wait most, start early; the fuzz targets, which keep every core busy for a fixed time, come last.
+# stage runs; the Windows cross build follows the release build. The longest test runs (the release stage,
+# which waits on real hosts, and ThreadSanitizer's) start first; the fuzz targets, which keep every core busy
+# for a fixed time, come last and fill the end.
 lista_zadan() {
   local e
   czy_etap release && echo "budowa-release"
   czy_etap release && echo "testy-release budowa-release"
   czy_etap release && echo "budowa-windows budowa-release"
-  for e in aarch64 asan tsan fuzz; do
+  for e in tsan asan aarch64 fuzz; do
     czy_etap "$e" || continue
     if [ "$e" = aarch64 ] && czy_etap release; then
       echo "budowa-aarch64 budowa-release"
